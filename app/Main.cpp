@@ -1,0 +1,3 @@
+#include "SynthHarnessApplication.h"
+
+START_JUCE_APPLICATION (quorvella::SynthHarnessApplication)

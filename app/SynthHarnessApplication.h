@@ -1,0 +1,36 @@
+#pragma once
+
+#include "WindowEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quorvella
+{
+
+/** The harness's application object. With "--render-live" or "--render" it runs that render
+    inside the message loop and quits with the render's exit code; otherwise it prepares the
+    window mode's environment and serves until it is asked to quit. */
+class SynthHarnessApplication final : public juce::JUCEApplication
+{
+public:
+    SynthHarnessApplication() = default;
+
+    const juce::String getApplicationName() override    { return "Quorvella Test Harness"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override          { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    using Command = int (*) (const juce::StringArray&);
+
+    /** Posts one call that runs the command on the message loop, keeps its result as the
+        process exit code and quits. */
+    void postCommandAndQuit (Command, const juce::StringArray& tokens);
+
+    WindowModeOptions windowOptions;
+};
+
+} // namespace quorvella

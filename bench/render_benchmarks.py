@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Offline render benchmarks: speed against a bare processBlock loop, and peak memory of a short
+and a long render. Prints figures; checks nothing. Run after building the `benchmarks` target:
+
+    python3 bench/render_benchmarks.py [--build build]
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import tempfile
+import time
+
+
+def dense_script(path, seconds):
+    """An eight-note chord struck every two seconds and held for 1.9 s, for the whole length."""
+    events = []
+    for start in range(0, int(seconds * 1000), 2000):
+        for note in (48, 52, 55, 59, 62, 65, 69, 72):
+            events.append({"atMs": start, "type": "noteOn", "midi": note, "velocity": 40})
+            events.append({"atMs": start + 1900, "type": "noteOff", "midi": note})
+    with open(path, "w") as f:
+        json.dump({"events": events}, f)
+
+
+def run(command, cwd):
+    """Runs a command; returns (wall seconds, peak resident set in MiB)."""
+    started = time.perf_counter()
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"failed: {' '.join(command)}")
+    return wall, usage.ru_maxrss / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    harness = os.path.join(build, "quorvella-harness")
+    bare = os.path.join(build, "bench", "bare-render-loop")
+    bundle = os.path.join(build, "instruments", "ReferenceSynth_artefacts", "Release", "VST3", "ReferenceSynth.vst3")
+
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "dense.json")
+        dense_script(script, 600)
+
+        def render(seconds):
+            return run([harness, "--render", f"--synth={bundle}", f"--script={script}", f"--seconds={seconds}"], work)
+
+        # Each program is also timed rendering nothing: the difference is the cost of the render
+        # itself, without process start-up and plugin loading.
+        def best(command):
+            return min(run(command, work)[0] for _ in range(args.runs))
+
+        harness_60 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=60"])
+        harness_0 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=0"])
+        bare_60 = best([bare, bundle, script, "60"])
+        bare_0 = best([bare, bundle, script, "0"])
+
+        print(f"render speed, 60 s of the reference instrument (best of {args.runs} processes):")
+        print(f"  {'':24} {'whole process':>14} {'0 s render':>11} {'60 s render alone':>18}")
+        print(f"  {'harness --render':24} {harness_60 * 1000:11.1f} ms {harness_0 * 1000:8.1f} ms {(harness_60 - harness_0) * 1000:15.1f} ms")
+        print(f"  {'bare processBlock loop':24} {bare_60 * 1000:11.1f} ms {bare_0 * 1000:8.1f} ms {(bare_60 - bare_0) * 1000:15.1f} ms")
+        print(f"  ratio, whole process     {harness_60 / bare_60:8.3f}")
+        print(f"  ratio, render alone      {(harness_60 - harness_0) / (bare_60 - bare_0):8.3f}  (target <= 1.10)")
+
+        short_rss = render(10)[1]
+        long_rss = render(600)[1]
+        print("render memory (peak resident set):")
+        print(f"  10 s render   {short_rss:8.1f} MiB")
+        print(f"  600 s render  {long_rss:8.1f} MiB")
+        print(f"  ratio         {long_rss / short_rss:8.3f}  (target < 1.2)")
+
+
+if __name__ == "__main__":
+    main()

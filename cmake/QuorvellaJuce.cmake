@@ -1,0 +1,47 @@
+# JUCE set-up shared by every target of the project.
+
+# Configuration every JUCE-based target of this project is compiled with: no network or web
+# view code (Debian's JUCE would otherwise need curl and webkit), no splash screen drawn over
+# windows and editors, and plain VST3 identities.
+set(QUORVELLA_JUCE_BASE_DEFINITIONS
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# The JUCE modules the harness uses, compiled once into one static library that the harness,
+# the tests and the benchmarks all link. The module settings are public so that every consumer
+# sees exactly the configuration the modules were compiled with.
+add_library(quorvella_juce STATIC)
+target_link_libraries(quorvella_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PkgConfig::AUDIO_CODECS)
+target_compile_definitions(quorvella_juce
+    PUBLIC
+        ${QUORVELLA_JUCE_BASE_DEFINITIONS}
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+    INTERFACE
+        $<TARGET_PROPERTY:quorvella_juce,COMPILE_DEFINITIONS>)
+target_include_directories(quorvella_juce
+    INTERFACE
+        $<TARGET_PROPERTY:quorvella_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(quorvella_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

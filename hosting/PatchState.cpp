@@ -1,0 +1,51 @@
+#include "PatchState.h"
+
+#include "render/FilePaths.h"
+
+namespace quorvella
+{
+
+juce::MemoryBlock decodePatchPayload (const juce::String& base64Text)
+{
+    juce::MemoryOutputStream decoded (256);
+    // A false result only means decoding stopped early; the bytes before that point stand.
+    juce::Base64::convertFromBase64 (decoded, base64Text);
+    return decoded.getMemoryBlock();
+}
+
+juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    return wrapped;
+}
+
+bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
+{
+    if (instance == nullptr || patchPath.isEmpty())
+        return false;
+
+    const auto patchFile = resolvePath (patchPath);
+
+    if (! patchFile.exists())
+        return false;
+
+    const auto patch = juce::JSON::parse (patchFile.loadFileAsString());
+
+    if (! patch.isObject())
+        return false;
+
+    const auto payload = patch.getProperty ("payload", {}).toString();
+
+    if (payload.isEmpty())
+        return false;
+
+    const auto state = wrapAsVst3ComponentState (decodePatchPayload (payload));
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    return true;
+}
+
+} // namespace quorvella

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quorvella
+{
+
+/** The bytes of a patch's Base64 payload. Decoding stops at the first character outside the
+    Base64 alphabet or at an incomplete final group; what was decoded up to there is kept. */
+juce::MemoryBlock decodePatchPayload (const juce::String& base64Text);
+
+/** A component state wrapped the way the framework's VST3 host stores a plugin's state, so that
+    the instance's set-state hands exactly these bytes to the plugin's component. No controller
+    state is included. */
+juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentState);
+
+/** Reads a patch file (a JSON object whose "payload" member is the Base64 of the plugin's
+    component state) and hands the decoded state to the instance. Returns false, leaving the
+    instance untouched, when instance is null, the path is empty or missing, the file is not a
+    JSON object, or the payload is absent or empty. Prints nothing. */
+bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath);
+
+} // namespace quorvella

@@ -1,0 +1,68 @@
+#include "SynthLocator.h"
+
+#include "platform/ProcessEnvironment.h"
+#include "render/FilePaths.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int maxUpwardSteps = 10;
+
+    // Computed while the process starts, before main() and before any thread exists.
+    const juce::String startupPath = locateSynthBundle (defaultSynthBundleName);
+}
+
+juce::String locateSynthBundleFrom (const juce::String& bundleName, const juce::File& executableFolder)
+{
+    if (bundleName.contains ("Synthesizer"))
+    {
+        const auto explicitPath = platform::getEnvironmentVariable ("QUORVELLA_SYNTH_VST3");
+
+        if (explicitPath.isNotEmpty() && resolvePath (explicitPath).exists())
+            return explicitPath;
+    }
+
+    const auto bundleFolder = platform::getEnvironmentVariable ("QUORVELLA_VST3_DIR");
+
+    if (bundleFolder.isNotEmpty())
+    {
+        const auto candidate = resolvePath (bundleFolder).getChildFile (bundleName);
+
+        if (candidate.exists())
+            return candidate.getFullPathName();
+    }
+
+    auto dir = executableFolder;
+
+    for (int step = 0; step < maxUpwardSteps; ++step)
+    {
+        const auto candidate = dir.getChildFile ("release").getChildFile (bundleName);
+
+        if (candidate.exists())
+            return candidate.getFullPathName();
+
+        const auto parent = dir.getParentDirectory();
+
+        if (parent.getFullPathName().equalsIgnoreCase (dir.getFullPathName()))
+            break;
+
+        dir = parent;
+    }
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("release").getChildFile (bundleName).getFullPathName();
+}
+
+juce::String locateSynthBundle (const juce::String& bundleName)
+{
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return locateSynthBundleFrom (bundleName, executable.getParentDirectory());
+}
+
+const juce::String& startupSynthPath()
+{
+    return startupPath;
+}
+
+} // namespace quorvella

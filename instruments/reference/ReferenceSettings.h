@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace reference
+{
+
+enum class Waveform { sine, saw, square, triangle };
+
+/** Where the instrument's final output goes: both channels, the left one only, nowhere, or a
+    stream of NaN samples (a deliberately broken build for the harness's checks). */
+enum class OutputMode { stereo, left, silent, nan };
+
+/** The instrument's whole state. Its saved form, which is also the VST3 component state and
+    hence a patch file's decoded payload, is UTF-8 JSON such as
+    {"waveform": "saw", "gain": 0.5, "attackMs": 5, "releaseMs": 200, "output": "stereo"}.
+    A member that is missing or of the wrong kind takes its default; unknown members are ignored. */
+struct ReferenceSettings
+{
+    Waveform waveform = Waveform::saw;
+    float gain = 0.5f;          // linear gain of the synthesised voices, 0 to 4
+    float attackMs = 5.0f;      // 0 to 10000
+    float releaseMs = 200.0f;   // 0 to 10000
+    OutputMode output = OutputMode::stereo;
+
+    /** Parses the saved form. Returns nothing when the text is not a JSON object. */
+    static std::optional<ReferenceSettings> fromJson (const juce::String& text);
+
+    juce::String toJson() const;
+
+    /** One line per setting, for the editor. */
+    juce::String describe() const;
+
+    bool operator== (const ReferenceSettings&) const;
+};
+
+juce::String toString (Waveform);
+juce::String toString (OutputMode);
+
+} // namespace reference

@@ -1,0 +1,85 @@
+#include "ReferenceVoice.h"
+
+namespace reference
+{
+
+ReferenceVoice::ReferenceVoice (const std::atomic<int>& waveformToUse,
+                                const std::atomic<float>& attackToUse,
+                                const std::atomic<float>& releaseToUse)
+    : waveformIndex (waveformToUse), attackMs (attackToUse), releaseMs (releaseToUse)
+{
+}
+
+bool ReferenceVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<ReferenceSound*> (sound) != nullptr;
+}
+
+void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserSound*, int)
+{
+    waveform = static_cast<Waveform> (waveformIndex.load());
+    level = velocity;
+    phase = 0.0;
+    phaseStep = juce::MidiMessage::getMidiNoteInHertz (midiNote) / getSampleRate();
+
+    envelope.setSampleRate (getSampleRate());
+    envelope.setParameters ({ attackMs.load() / 1000.0f, 0.0f, 1.0f, releaseMs.load() / 1000.0f });
+    envelope.reset();
+    envelope.noteOn();
+}
+
+void ReferenceVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        envelope.noteOff();
+    }
+    else
+    {
+        envelope.reset();
+        clearCurrentNote();
+    }
+}
+
+float ReferenceVoice::nextOscillatorSample()
+{
+    const auto p = static_cast<float> (phase);
+    float sample = 0.0f;
+
+    switch (waveform)
+    {
+        case Waveform::sine:     sample = std::sin (juce::MathConstants<float>::twoPi * p); break;
+        case Waveform::saw:      sample = 2.0f * p - 1.0f; break;
+        case Waveform::square:   sample = p < 0.5f ? 1.0f : -1.0f; break;
+        case Waveform::triangle: sample = 1.0f - 4.0f * std::abs (p - 0.5f); break;
+    }
+
+    phase += phaseStep;
+
+    if (phase >= 1.0)
+        phase -= 1.0;
+
+    return sample;
+}
+
+void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (! isVoiceActive())
+        return;
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        const auto sample = nextOscillatorSample() * level * envelope.getNextSample();
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.addSample (ch, i, sample);
+
+        if (! envelope.isActive())
+        {
+            clearCurrentNote();
+            break;
+        }
+    }
+}
+
+} // namespace reference

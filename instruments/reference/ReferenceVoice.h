@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ReferenceSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace reference
+{
+
+/** Plays every note on every MIDI channel. */
+struct ReferenceSound final : juce::SynthesiserSound
+{
+    bool appliesToNote (int) override     { return true; }
+    bool appliesToChannel (int) override  { return true; }
+};
+
+/** One oscillator with an attack/release envelope; the amplitude follows the note-on velocity.
+    The waveform and envelope times are taken from the settings when a note starts. */
+class ReferenceVoice final : public juce::SynthesiserVoice
+{
+public:
+    explicit ReferenceVoice (const std::atomic<int>& waveformIndex,
+                             const std::atomic<float>& attackMs,
+                             const std::atomic<float>& releaseMs);
+
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
+    using SynthesiserVoice::renderNextBlock;
+
+private:
+    float nextOscillatorSample();
+
+    const std::atomic<int>& waveformIndex;
+    const std::atomic<float>& attackMs;
+    const std::atomic<float>& releaseMs;
+
+    Waveform waveform = Waveform::saw;
+    juce::ADSR envelope;
+    double phase = 0.0;
+    double phaseStep = 0.0;
+    float level = 0.0f;
+};
+
+} // namespace reference

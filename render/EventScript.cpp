@@ -1,0 +1,79 @@
+#include "EventScript.h"
+
+#include "FilePaths.h"
+
+#include <algorithm>
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int noteOnStatus = 0x90;
+    constexpr int noteOffStatus = 0x80;
+
+    int noteByte (int midi)          { return midi & 0x7f; }
+    int velocityByte (int velocity)  { return juce::jmin (velocity & 0xff, 127); }
+
+    // Orders by time, with NaN times after every other (a strict ordering even for such input).
+    bool playsBefore (const ScriptEvent& a, const ScriptEvent& b)
+    {
+        if (std::isnan (a.atMs))
+            return false;
+
+        return std::isnan (b.atMs) || a.atMs < b.atMs;
+    }
+}
+
+bool parseScriptEvent (const juce::var& element, ScriptEvent& event)
+{
+    const auto atMs = static_cast<double> (element.getProperty ("atMs", 0.0));
+    const auto type = element.getProperty ("type", "noteOn").toString();
+    const auto midi = static_cast<int> (element.getProperty ("midi", 60));
+    const auto velocity = static_cast<int> (element.getProperty ("velocity", 100));
+
+    if (type == "noteOn")
+        event.message = juce::MidiMessage (noteOnStatus, noteByte (midi), velocityByte (velocity));
+    else if (type == "noteOff")
+        event.message = juce::MidiMessage (noteOffStatus, noteByte (midi), 0);
+    else
+        return false;
+
+    event.atMs = atMs;
+    return true;
+}
+
+std::vector<ScriptEvent> parseScriptEvents (const juce::var& events)
+{
+    std::vector<ScriptEvent> result;
+
+    if (const auto* elements = events.getArray())
+    {
+        for (const auto& element : *elements)
+        {
+            ScriptEvent event;
+
+            if (parseScriptEvent (element, event))
+                result.push_back (event);
+        }
+    }
+
+    std::sort (result.begin(), result.end(), playsBefore);
+    return result;
+}
+
+std::vector<ScriptEvent> loadEventScript (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+
+    const auto file = resolvePath (path);
+
+    if (! file.exists())
+        return {};
+
+    const auto script = juce::JSON::parse (file.loadFileAsString());
+    return parseScriptEvents (script.getProperty ("events", {}));
+}
+
+} // namespace quorvella

@@ -1,0 +1,105 @@
+#include "OfflineRender.h"
+
+#include "hosting/PluginLoading.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    // The sample offset of an event inside a block starting at startMs, kept within the block.
+    int eventOffset (double atMs, double startMs, double sampleRate, int blockLength)
+    {
+        const auto offset = std::nearbyint ((atMs - startMs) / 1000.0 * sampleRate);
+        return static_cast<int> (juce::jlimit (0.0, static_cast<double> (blockLength - 1), offset));
+    }
+
+    void feedInput (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input, int start, int blockLength)
+    {
+        const auto count = juce::jmin (input.getNumSamples() - start, blockLength);
+
+        if (count <= 0)
+            return;
+
+        for (int ch = 0; ch < juce::jmin (2, input.getNumChannels()); ++ch)
+            block.copyFrom (ch, 0, input, ch, start, count);
+
+        if (input.getNumChannels() == 1)
+            block.copyFrom (1, 0, input, 0, start, count);
+    }
+}
+
+std::optional<int> renderLengthInSamples (float seconds, double sampleRate)
+{
+    const auto samples = std::nearbyint (static_cast<double> (seconds) * sampleRate);
+
+    if (! std::isfinite (samples) || samples < 0.0 || samples > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (samples);
+}
+
+bool renderOffline (juce::AudioProcessor& processor,
+                    const std::vector<ScriptEvent>& events,
+                    int totalSamples,
+                    double sampleRate,
+                    int blockSize,
+                    const juce::AudioBuffer<float>* input,
+                    const RenderedBlockSink& sink)
+{
+    const auto width = processingChannelCount (processor);
+    juce::AudioBuffer<float> block (width, blockSize);
+    juce::MidiBuffer midi;
+    auto nextEvent = events.begin();
+
+    for (int start = 0, length = 0; start < totalSamples; start += length)
+    {
+        length = juce::jmin (blockSize, totalSamples - start);
+        const auto startMs = start / sampleRate * 1000.0;
+        const auto endMs = (start + length) / sampleRate * 1000.0;
+
+        midi.clear();
+
+        for (; nextEvent != events.end() && nextEvent->atMs < endMs; ++nextEvent)
+            midi.addEvent (nextEvent->message, eventOffset (nextEvent->atMs, startMs, sampleRate, length));
+
+        block.setSize (width, length, false, false, true);
+        block.clear();
+
+        if (input != nullptr)
+            feedInput (block, *input, start, length);
+
+        processor.processBlock (block, midi);
+
+        if (! sink (block))
+            return false;
+    }
+
+    return true;
+}
+
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
+                                        const std::vector<ScriptEvent>& events,
+                                        int totalSamples,
+                                        double sampleRate,
+                                        int blockSize,
+                                        const juce::AudioBuffer<float>* input)
+{
+    juce::AudioBuffer<float> output (2, totalSamples);
+    output.clear();
+    int position = 0;
+
+    renderOffline (processor, events, totalSamples, sampleRate, blockSize, input,
+                   [&] (const juce::AudioBuffer<float>& block)
+                   {
+                       for (int ch = 0; ch < 2; ++ch)
+                           output.copyFrom (ch, position, block, ch, 0, block.getNumSamples());
+
+                       position += block.getNumSamples();
+                       return true;
+                   });
+
+    return output;
+}
+
+} // namespace quorvella

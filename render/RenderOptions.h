@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella
+{
+
+/** The settings of one offline render. */
+struct RenderOptions
+{
+    juce::String synthPath;
+    juce::String patchPath;
+    juce::String scriptPath;
+    juce::String inputWavPath;
+    juce::String outPath { "tasks/agent-results/agent-render.wav" };
+    juce::String metricsPath { "tasks/agent-results/agent-metrics.json" };
+    float seconds = 2.0f;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+};
+
+/** Fills the options from the command-line tokens: "--synth=", "--patch=", "--script=",
+    "--seconds=", "--input-wav=", "--out=" and "--metrics=", each the text after the token's first
+    "=" (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
+    defaults to the one located at start-up. */
+RenderOptions parseRenderOptions (const juce::StringArray& tokens);
+
+} // namespace quorvella

@@ -1,0 +1,123 @@
+#include "RenderRunner.h"
+
+#include "BlockConsumerThread.h"
+#include "EventScript.h"
+#include "FilePaths.h"
+#include "JsonText.h"
+#include "OfflineRender.h"
+#include "RenderMetrics.h"
+#include "WavFiles.h"
+#include "hosting/PatchState.h"
+#include "hosting/PluginLoading.h"
+
+#include <cstdio>
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int outputChannels = 2;
+
+    void printError (const char* format, const juce::String& argument)
+    {
+        std::fprintf (stderr, format, argument.toRawUTF8());
+        std::fflush (stderr);
+    }
+}
+
+RenderRunner::RenderRunner (RenderOptions o)
+    : options (std::move (o))
+{
+}
+
+int RenderRunner::run()
+{
+    // Checked before anything is loaded or written: a length that is negative, not a number, or
+    // beyond a 32-bit sample count has no meaning.
+    const auto totalSamples = renderLengthInSamples (options.seconds, options.sampleRate);
+
+    if (! totalSamples.has_value())
+    {
+        std::fprintf (stderr,
+                      "RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
+                      "not negative, and at most %d samples at %.0f Hz\n",
+                      static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate);
+        std::fflush (stderr);
+        return wavNotWritten;
+    }
+
+    juce::AudioPluginFormatManager formatManager;
+    addHostedFormats (formatManager);
+
+    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize);
+
+    if (instance == nullptr)
+    {
+        std::fputs ("RenderRunner: failed to load synth plugin\n", stderr);
+        std::fflush (stderr);
+        return synthNotLoaded;
+    }
+
+    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
+        printError ("RenderRunner: warning -- could not apply preset %s\n", options.patchPath);
+
+    const auto events = options.scriptPath.isNotEmpty() ? loadEventScript (options.scriptPath)
+                                                        : std::vector<ScriptEvent>();
+
+    std::optional<juce::AudioBuffer<float>> input;
+
+    if (options.inputWavPath.isNotEmpty())
+    {
+        input = loadInputAudio (options.inputWavPath);
+
+        if (input->getNumSamples() == 0)
+            printError ("RenderRunner: warning -- could not load input wav %s\n", options.inputWavPath);
+    }
+
+    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate);
+    RenderMetricsAccumulator metrics (outputChannels, *totalSamples, options.sampleRate);
+    auto written = wav != nullptr;
+
+    if (written)
+    {
+        // The WAV file and the metrics take each block on a second thread, in order, while the
+        // plugin renders the next one.
+        BlockConsumerThread store (outputChannels,
+                                   [&] (const float* const* channels, int numSamples)
+                                   {
+                                       metrics.addBlock (channels, numSamples);
+                                       return wav->write (channels, numSamples);
+                                   });
+
+        written = renderOffline (*instance, events, *totalSamples, options.sampleRate, options.blockSize,
+                                 input.has_value() ? &*input : nullptr,
+                                 [&] (const juce::AudioBuffer<float>& block) { return store.push (block); })
+               && store.finish()
+               && wav->finish();
+    }
+
+    wav.reset();
+
+    if (! written)
+    {
+        printError ("RenderRunner: failed to write WAV: %s\n", options.outPath);
+        return wavNotWritten;
+    }
+
+    const auto json = toJsonText (metrics.getResult());
+
+    if (options.metricsPath.isNotEmpty())
+        replaceFileWithText (resolvePath (options.metricsPath), json);
+
+    std::printf ("%s\n", json.toRawUTF8());
+    std::fflush (stdout);
+    return succeeded;
+}
+
+int runRenderCommand (const juce::StringArray& tokens)
+{
+    return RenderRunner (parseRenderOptions (tokens)).run();
+}
+
+} // namespace quorvella

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+namespace quorvella
+{
+
+/** The offline render: loads the synthesizer, applies the patch, plays the event script (and
+    the input audio) into it for the requested length at 48000 Hz in 512-sample blocks, writes
+    a 24-bit WAV file and prints the signal metrics as one line of JSON, which it also writes to
+    the metrics file. */
+class RenderRunner
+{
+public:
+    enum ExitCode
+    {
+        succeeded = 0,
+        synthNotLoaded = 1,
+        wavNotWritten = 2
+    };
+
+    explicit RenderRunner (RenderOptions);
+
+    /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
+        instance could be made, 2 when the WAV file could not be written or the length is
+        invalid. Messages go to standard error; on success only the metrics line is printed. */
+    int run();
+
+private:
+    RenderOptions options;
+};
+
+/** The "--render" command: options from the tokens, then one run. Returns the exit code. */
+int runRenderCommand (const juce::StringArray& tokens);
+
+} // namespace quorvella

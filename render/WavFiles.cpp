@@ -1,0 +1,157 @@
+#include "WavFiles.h"
+
+#include "FilePaths.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int bitsPerSample = 24;
+    constexpr size_t streamBufferSize = 16384;
+
+    // Samples are handed to the framework's writer in pieces of this many rather than render
+    // block by render block.
+    constexpr int collectedSamples = 16384;
+
+    // The framework writer's own float conversion: -1..1 onto the full 32-bit range, rounded to
+    // nearest (halves to even), limited at full scale; NaN becomes 0. The writer then keeps the
+    // top 24 bits.
+    void convertToFullRangeIntegers (int* destination, const float* source, int count)
+    {
+        constexpr double fullScale = std::numeric_limits<int>::max();
+
+        for (int i = 0; i < count; ++i)
+        {
+            const double sample = source[i];
+
+            if (sample <= -1.0)
+                destination[i] = std::numeric_limits<int>::min();
+            else if (sample >= 1.0)
+                destination[i] = std::numeric_limits<int>::max();
+            else if (std::isnan (sample))
+                destination[i] = 0;
+            else
+                destination[i] = juce::roundToInt (fullScale * sample);
+        }
+    }
+}
+
+WavFileWriter::WavFileWriter (std::unique_ptr<juce::AudioFormatWriter> w, int numChannels)
+    : writer (std::move (w)),
+      collected (static_cast<size_t> (numChannels), std::vector<int> (collectedSamples))
+{
+}
+
+WavFileWriter::~WavFileWriter()
+{
+    finish();
+}
+
+std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate)
+{
+    file.getParentDirectory().createDirectory();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
+
+    if (! stream->openedOk())
+        return nullptr;
+
+    stream->setPosition (0);
+    stream->truncate();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(),
+                                                                                             sampleRate,
+                                                                                             static_cast<unsigned int> (numChannels),
+                                                                                             bitsPerSample,
+                                                                                             {},
+                                                                                             0));
+    if (writer == nullptr)
+        return nullptr;
+
+    stream.release(); // now owned by the writer
+    return std::unique_ptr<WavFileWriter> (new WavFileWriter (std::move (writer), numChannels));
+}
+
+bool WavFileWriter::write (const float* const* channels, int numSamples)
+{
+    for (int done = 0; done < numSamples && ! failed;)
+    {
+        const auto count = juce::jmin (numSamples - done, collectedSamples - numCollected);
+
+        for (size_t ch = 0; ch < collected.size(); ++ch)
+            convertToFullRangeIntegers (collected[ch].data() + numCollected, channels[ch] + done, count);
+
+        numCollected += count;
+        done += count;
+
+        if (numCollected == collectedSamples)
+            writeCollected();
+    }
+
+    return ! failed;
+}
+
+bool WavFileWriter::writeCollected()
+{
+    if (! failed && numCollected > 0)
+    {
+        std::vector<const int*> channels;
+
+        for (const auto& samples : collected)
+            channels.push_back (samples.data());
+
+        channels.push_back (nullptr);
+        failed = ! writer->write (channels.data(), numCollected);
+    }
+
+    numCollected = 0;
+    return ! failed;
+}
+
+bool WavFileWriter::finish()
+{
+    if (writer == nullptr)
+        return ! failed;
+
+    writeCollected();
+    writer.reset(); // completes the header's sizes and closes the file
+    return ! failed;
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    auto writer = WavFileWriter::open (file, buffer.getNumChannels(), sampleRate);
+    return writer != nullptr
+        && writer->write (buffer.getArrayOfReadPointers(), buffer.getNumSamples())
+        && writer->finish();
+}
+
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path)
+{
+    juce::AudioBuffer<float> failure (2, 0);
+
+    if (path.isEmpty())
+        return failure;
+
+    const auto file = resolvePath (path);
+
+    if (! file.existsAsFile())
+        return failure;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return failure;
+
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> audio (juce::jmax (1, static_cast<int> (reader->numChannels)), juce::jmax (1, length));
+    audio.clear();
+    reader->read (&audio, 0, juce::jmax (0, length), 0, true, true);
+    return audio;
+}
+
+} // namespace quorvella

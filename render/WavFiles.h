@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace quorvella
+{
+
+/** A 24-bit PCM WAV file being written, block by block. Opening creates missing parent folders
+    and replaces any earlier content of the file in place; the header's sizes are completed when
+    the writer is destroyed. Samples are limited to -1..1 on the way. */
+class WavFileWriter
+{
+public:
+    /** Nothing when the file cannot be opened or no writer can be made for it. */
+    static std::unique_ptr<WavFileWriter> open (const juce::File& file, int numChannels, double sampleRate);
+
+    /** Completes the file if finish() was not called. */
+    ~WavFileWriter();
+
+    /** Appends numSamples samples of every channel. Samples are converted to full-range
+        integers as the framework's writer would convert them, collected, and handed to the
+        writer in larger pieces; false when handing them over failed. */
+    bool write (const float* const* channels, int numSamples);
+
+    /** Hands over what is still collected and completes the header. False when any writing
+        failed; what was written before a failure stays in the file. */
+    bool finish();
+
+private:
+    WavFileWriter (std::unique_ptr<juce::AudioFormatWriter>, int numChannels);
+
+    bool writeCollected();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::vector<std::vector<int>> collected;
+    int numCollected = 0;
+    bool failed = false;
+};
+
+/** Writes a whole buffer as a 24-bit WAV file. True when every sample was written; a buffer
+    without samples gives a valid file with no sample data. Prints nothing. */
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
+    buffer at the file's own rate, with at least one channel and one sample. On failure (empty
+    path, missing file, a folder, unknown extension, unreadable content) the buffer has 2
+    channels and 0 samples. Prints nothing. */
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path);
+
+} // namespace quorvella

@@ -1,0 +1,220 @@
+#include "support/AudioFiles.h"
+#include "support/ProcessRunner.h"
+#include "support/TempFolder.h"
+#include "support/TestPaths.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    /** Runs the built harness in a fresh working folder, with the environment's synthesizer
+        variables cleared unless a test sets them. */
+    struct RenderCommand : testing::Test
+    {
+        test::ProcessResult run (std::vector<std::string> arguments,
+                                 std::map<std::string, std::optional<std::string>> environment = {})
+        {
+            test::ProcessSpec spec;
+            spec.arguments = std::move (arguments);
+            spec.workingDirectory = work.path().getFullPathName().toStdString();
+            spec.environment = { { "QUORVELLA_SYNTH_VST3", std::nullopt }, { "QUORVELLA_VST3_DIR", std::nullopt } };
+
+            for (const auto& [name, value] : environment)
+                spec.environment[name] = value;
+
+            return test::runProcess (test::harnessExecutable().getFullPathName().toStdString(), spec);
+        }
+
+        static std::string synthOption (const juce::File& bundle = test::referenceSynthBundle())
+        {
+            return "--synth=" + bundle.getFullPathName().toStdString();
+        }
+
+        static std::string example (const char* name)
+        {
+            return test::examplesFolder().getChildFile (name).getFullPathName().toStdString();
+        }
+
+        std::string path (const char* relative) const
+        {
+            return (work / relative).getFullPathName().toStdString();
+        }
+
+        // The one line of metrics the render printed, parsed.
+        static juce::var printedMetrics (const test::ProcessResult& result)
+        {
+            EXPECT_EQ (std::count (result.standardOutput.begin(), result.standardOutput.end(), '\n'), 1) << result.standardOutput;
+            return juce::JSON::parse (juce::String (result.standardOutput));
+        }
+
+        juce::File defaultWav() const      { return work / "tasks/agent-results/agent-render.wav"; }
+        juce::File defaultMetrics() const  { return work / "tasks/agent-results/agent-metrics.json"; }
+
+        test::TempFolder work;
+    };
+
+    double number (const juce::var& metrics, const char* name) { return static_cast<double> (metrics[name]); }
+}
+
+TEST_F (RenderCommand, DefaultRenderOfTheEnvironmentLocatedInstrument)
+{
+    const auto result = run ({ "--render", "--script=" + example ("scripts/chord.json") },
+                             { { "QUORVELLA_SYNTH_VST3", test::referenceSynthBundle().getFullPathName().toStdString() } });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "");
+
+    const auto metrics = printedMetrics (result);
+    EXPECT_EQ (number (metrics, "durationS"), 2.0);
+    EXPECT_GT (number (metrics, "rmsDbFs"), -30.0);
+    EXPECT_EQ (static_cast<int> (metrics["nanCount"]), 0);
+    EXPECT_EQ (defaultMetrics().loadFileAsString() + "\n", juce::String (result.standardOutput));
+
+    const auto wav = test::readAudioFile (defaultWav());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24u);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
+    EXPECT_EQ (wav.samples.getNumSamples(), 96000);
+
+    // The chord is released at 1.5 s and has faded well before the end.
+    EXPECT_GT (wav.samples.getRMSLevel (0, 0, 48000), 0.05f);
+    EXPECT_LT (wav.samples.getRMSLevel (0, 90000, 6000), 1.0e-4f);
+}
+
+TEST_F (RenderCommand, PatchChangesTheSound)
+{
+    const auto plain = run ({ "--render", synthOption(), "--script=" + example ("scripts/a440.json") });
+    const auto patched = run ({ "--render", synthOption(), "--script=" + example ("scripts/a440.json"),
+                                "--patch=" + example ("patches/quiet-sine.json") });
+
+    ASSERT_EQ (plain.exitCode, 0) << plain.standardError;
+    ASSERT_EQ (patched.exitCode, 0) << patched.standardError;
+    EXPECT_EQ (patched.standardError, "");
+
+    const auto before = printedMetrics (plain), after = printedMetrics (patched);
+    EXPECT_GT (number (before, "rmsDbFs") - number (after, "rmsDbFs"), 12.0);
+    EXPECT_NEAR (number (after, "peakHz"), 440.0, 12.0);
+}
+
+TEST_F (RenderCommand, MonoInputFeedsBothChannels)
+{
+    ASSERT_TRUE (test::writeAudioFile (work / "tone.wav", test::makeSine (1, 96000, 1000.0, 48000.0, 0.25f), 48000.0));
+
+    const auto result = run ({ "--render", synthOption(), "--input-wav=tone.wav", "--seconds=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto metrics = printedMetrics (result);
+    const auto expectedDb = 20.0 * std::log10 (0.25 / std::sqrt (2.0));
+    EXPECT_NEAR (number (metrics, "leftRmsDb"), expectedDb, 0.1);
+    EXPECT_NEAR (number (metrics, "rightRmsDb"), expectedDb, 0.1);
+    EXPECT_EQ (number (metrics, "peakHz"), 996.09375);
+}
+
+TEST_F (RenderCommand, ThirdPartyBundleRendersItsInput)
+{
+    ASSERT_TRUE (test::writeAudioFile (work / "tone.wav", test::makeSine (2, 48000, 440.0, 48000.0, 0.5f), 48000.0));
+
+    const auto result = run ({ "--render", synthOption (test::thirdPartyBundle()), "--input-wav=tone.wav", "--seconds=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto metrics = printedMetrics (result);
+    EXPECT_GT (number (metrics, "rmsDbFs"), -20.0);
+    EXPECT_NEAR (number (metrics, "peakHz"), 440.0, 12.0);
+}
+
+TEST_F (RenderCommand, MissingSynthFailsWithExitCodeOne)
+{
+    const auto result = run ({ "--render", "--synth=" + path ("missing.vst3") });
+
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n");
+    EXPECT_EQ (result.standardOutput, "");
+    EXPECT_FALSE ((work / "tasks").exists());
+}
+
+TEST_F (RenderCommand, UnwritableOutputFailsWithExitCodeTwo)
+{
+    (work / "plain").replaceWithText ("a file where a folder should be");
+    const auto result = run ({ "--render", synthOption(), "--out=plain/out.wav" });
+
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (result.standardError, "RenderRunner: failed to write WAV: plain/out.wav\n");
+    EXPECT_EQ (result.standardOutput, "");
+    EXPECT_FALSE (defaultMetrics().exists());
+}
+
+TEST_F (RenderCommand, WriteFailurePartWayFailsWithExitCodeTwo)
+{
+    const auto result = run ({ "--render", synthOption(), "--out=/dev/full" });
+
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (result.standardError, "RenderRunner: failed to write WAV: /dev/full\n");
+    EXPECT_EQ (result.standardOutput, "");
+}
+
+TEST_F (RenderCommand, ZeroSecondsGiveAnEmptyFileAndEmptyMetrics)
+{
+    const auto result = run ({ "--render", synthOption(), "--seconds=0" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardOutput, "{}\n");
+    EXPECT_EQ (defaultMetrics().loadFileAsString(), "{}");
+
+    const auto wav = test::readAudioFile (defaultWav());
+    ASSERT_TRUE (wav.readable);
+    EXPECT_EQ (wav.samples.getNumSamples(), 0);
+}
+
+TEST_F (RenderCommand, EmptyMetricsOptionStillPrintsTheLine)
+{
+    const auto result = run ({ "--render", synthOption(), "--metrics=", "--seconds=0.5", "--out=a/b.wav" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (number (printedMetrics (result), "durationS"), 0.5);
+    EXPECT_TRUE ((work / "a/b.wav").existsAsFile());
+    EXPECT_FALSE ((work / "tasks").exists());
+}
+
+TEST_F (RenderCommand, MeaninglessLengthsAreRejectedBeforeAnythingIsWritten)
+{
+    for (const auto* seconds : { "-1", "inf", "nan", "1e9" })
+    {
+        const auto result = run ({ "--render", synthOption(), std::string ("--seconds=") + seconds });
+
+        EXPECT_EQ (result.exitCode, 2) << seconds;
+        EXPECT_EQ (result.standardOutput, "") << seconds;
+        EXPECT_TRUE (juce::String (result.standardError).startsWith ("RenderRunner: invalid --seconds= value")) << result.standardError;
+        EXPECT_FALSE ((work / "tasks").exists()) << seconds;
+    }
+}
+
+TEST_F (RenderCommand, BadInputFilesOnlyWarn)
+{
+    (work / "script.json").replaceWithText ("{ this is not json");
+    (work / "patch.json").replaceWithText ("[\"not an object\"]");
+    (work / "input.wav").replaceWithText ("not audio at all");
+
+    const auto result = run ({ "--render", synthOption(), "--script=script.json", "--patch=patch.json",
+                               "--input-wav=input.wav", "--seconds=0.2" });
+
+    ASSERT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.standardError, "RenderRunner: warning -- could not apply preset patch.json\n"
+                                     "RenderRunner: warning -- could not load input wav input.wav\n");
+    EXPECT_EQ (number (printedMetrics (result), "peakDbFs"), -144.0);
+}
+
+TEST_F (RenderCommand, QuotedValuesKeepTheirQuotes)
+{
+    const auto result = run ({ "--render", synthOption(), "--seconds=0.1", "--out=\"q.wav\"" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE ((work / "\"q.wav\"").existsAsFile());
+}
+
+} // namespace quorvella

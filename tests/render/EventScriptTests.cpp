@@ -1,0 +1,121 @@
+#include "render/EventScript.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    struct Expected { double atMs; int status, note, velocity; };
+
+    void expectEvent (const ScriptEvent& event, const Expected& e, const std::string& context)
+    {
+        EXPECT_EQ (event.atMs, e.atMs) << context;
+        ASSERT_EQ (event.message.getRawDataSize(), 3) << context;
+        EXPECT_EQ (event.message.getRawData()[0], e.status) << context;
+        EXPECT_EQ (event.message.getRawData()[1], e.note) << context;
+        EXPECT_EQ (event.message.getRawData()[2], e.velocity) << context;
+    }
+}
+
+TEST (EventScript, ElementsConvertWithDefaultsAndMasks)
+{
+    struct Case { const char* element; std::optional<Expected> expected; };
+
+    const Case cases[] = {
+        { R"({"atMs": 250})", Expected { 250.0, 0x90, 60, 100 } },
+        { R"({"atMs": 12.5, "type": "noteOff", "midi": 64, "velocity": 99})", Expected { 12.5, 0x80, 64, 0 } },
+        { R"({"type": "noteoff"})", std::nullopt },
+        { R"({"type": "NoteOn"})", std::nullopt },
+        { R"({"type": null})", std::nullopt },
+        { R"({"type": 5})", std::nullopt },
+        { R"({"velocity": 200})", Expected { 0.0, 0x90, 60, 127 } },
+        { R"({"velocity": 300})", Expected { 0.0, 0x90, 60, 44 } },
+        { R"({"velocity": -1})", Expected { 0.0, 0x90, 60, 127 } },
+        { R"({"velocity": 0})", Expected { 0.0, 0x90, 60, 0 } },
+        { R"({"midi": 128})", Expected { 0.0, 0x90, 0, 100 } },
+        { R"({"midi": -1})", Expected { 0.0, 0x90, 127, 100 } },
+        { R"({"midi": 60.9, "velocity": "61abc"})", Expected { 0.0, 0x90, 60, 61 } },
+        { R"({"atMs": "7.5", "midi": true, "velocity": false})", Expected { 7.5, 0x90, 1, 0 } },
+        { R"({"atMs": null, "midi": null, "velocity": null})", Expected { 0.0, 0x90, 0, 0 } },
+        { R"({"atMs": -20})", Expected { -20.0, 0x90, 60, 100 } },
+        { "42", Expected { 0.0, 0x90, 60, 100 } },
+        { "[1, 2]", Expected { 0.0, 0x90, 60, 100 } },
+        { "null", Expected { 0.0, 0x90, 60, 100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptEvent event;
+        const auto kept = parseScriptEvent (juce::JSON::parse (juce::String ("[") + c.element + "]")[0], event);
+
+        ASSERT_EQ (kept, c.expected.has_value()) << c.element;
+
+        if (c.expected.has_value())
+            expectEvent (event, *c.expected, c.element);
+    }
+}
+
+TEST (EventScript, EventsAreSortedAndOnlyArraysCount)
+{
+    const auto events = parseScriptEvents (juce::JSON::parse (R"([
+        {"atMs": 500, "type": "noteOn", "midi": 60},
+        {"atMs": 100, "type": "noteOff", "midi": 60},
+        {"atMs": 300, "type": "bend"},
+        {"atMs": "nan"},
+        {"atMs": -5}
+    ])"));
+
+    ASSERT_EQ (events.size(), 4u);
+    EXPECT_EQ (events[0].atMs, -5.0);
+    expectEvent (events[1], { 100.0, 0x80, 60, 0 }, "note-off");
+    expectEvent (events[2], { 500.0, 0x90, 60, 100 }, "note-on");
+    EXPECT_TRUE (std::isnan (events[3].atMs));
+
+    EXPECT_TRUE (parseScriptEvents (juce::JSON::parse (R"({"0": {"atMs": 1}})")).empty());
+    EXPECT_TRUE (parseScriptEvents ({}).empty());
+}
+
+TEST (EventScript, FilesThatGiveNoEvents)
+{
+    test::TempFolder temp;
+
+    const std::pair<const char*, const char*> files[] = {
+        { "syntax.json", R"({"events": [ {"atMs": 1}, )" },
+        { "array.json", R"([{"atMs": 1}])" },
+        { "object.json", R"({"events": {"atMs": 1}})" },
+        { "none.json", R"({"notes": [{"atMs": 1}]})" },
+        { "empty.json", "" },
+    };
+
+    for (const auto& [name, text] : files)
+    {
+        (temp / name).replaceWithText (text);
+        EXPECT_TRUE (loadEventScript ((temp / name).getFullPathName()).empty()) << name;
+    }
+
+    EXPECT_TRUE (loadEventScript ((temp / "missing.json").getFullPathName()).empty());
+    EXPECT_TRUE (loadEventScript (temp.path().getFullPathName()).empty());
+    EXPECT_TRUE (loadEventScript ({}).empty());
+}
+
+TEST (EventScript, FileWithByteOrderMarkIsRead)
+{
+    test::TempFolder temp;
+    const auto file = temp / "bom.json";
+    juce::MemoryOutputStream text;
+    text.writeByte (static_cast<char> (0xef));
+    text.writeByte (static_cast<char> (0xbb));
+    text.writeByte (static_cast<char> (0xbf));
+    text << R"({"events": [{"atMs": 3, "midi": 61}]})";
+    file.replaceWithData (text.getData(), text.getDataSize());
+
+    const auto events = loadEventScript (file.getFullPathName());
+    ASSERT_EQ (events.size(), 1u);
+    expectEvent (events[0], { 3.0, 0x90, 61, 100 }, "bom");
+}
+
+} // namespace quorvella

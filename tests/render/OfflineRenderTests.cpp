@@ -1,0 +1,184 @@
+#include "render/OfflineRender.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    /** A processor that plays nothing: it records the blocks and MIDI events it is given and
+        leaves the buffer as it came, so whatever the render fed in comes out again. */
+    class RecordingProcessor final : public juce::AudioProcessor
+    {
+    public:
+        struct Event { int blockStart, offset; juce::MidiMessage message; };
+
+        RecordingProcessor (int inputs, int outputs)
+            : AudioProcessor (busesFor (inputs, outputs))
+        {
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            channelsSeen.push_back (buffer.getNumChannels());
+
+            for (const auto metadata : midi)
+                events.push_back ({ position, metadata.samplePosition, metadata.getMessage() });
+
+            blockLengths.push_back (buffer.getNumSamples());
+            position += buffer.getNumSamples();
+        }
+
+        using AudioProcessor::processBlock;
+
+        const juce::String getName() const override                 { return "Recorder"; }
+        void prepareToPlay (double, int) override                   {}
+        void releaseResources() override                            {}
+        double getTailLengthSeconds() const override                { return 0.0; }
+        bool acceptsMidi() const override                           { return true; }
+        bool producesMidi() const override                          { return false; }
+        juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
+        bool hasEditor() const override                             { return false; }
+        int getNumPrograms() override                               { return 1; }
+        int getCurrentProgram() override                            { return 0; }
+        void setCurrentProgram (int) override                       {}
+        const juce::String getProgramName (int) override            { return {}; }
+        void changeProgramName (int, const juce::String&) override  {}
+        void getStateInformation (juce::MemoryBlock&) override      {}
+        void setStateInformation (const void*, int) override        {}
+
+        std::vector<Event> events;
+        std::vector<int> blockLengths, channelsSeen;
+
+    private:
+        static BusesProperties busesFor (int inputs, int outputs)
+        {
+            BusesProperties buses;
+
+            if (inputs > 0)
+                buses = buses.withInput ("In", juce::AudioChannelSet::discreteChannels (inputs), true);
+
+            return buses.withOutput ("Out", juce::AudioChannelSet::discreteChannels (outputs), true);
+        }
+
+        int position = 0;
+    };
+
+    ScriptEvent noteOnAt (double atMs, int note)
+    {
+        return { atMs, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)) };
+    }
+
+    constexpr double rate = 48000.0;
+    const double firstBlockEndMs = 512.0 / rate * 1000.0;
+}
+
+TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
+{
+    RecordingProcessor processor (2, 2);
+    const std::vector<ScriptEvent> events = {
+        noteOnAt (-3.0, 1), noteOnAt (10.0, 2), noteOnAt (firstBlockEndMs, 3), noteOnAt (20.0, 4),
+        noteOnAt (21.3333333, 5), noteOnAt (2000.0, 6),
+    };
+
+    renderOffline (processor, events, 2 * 512, rate, 512, nullptr);
+
+    struct Expected { int blockStart, offset, note; };
+    const Expected expected[] = { { 0, 0, 1 }, { 0, 480, 2 }, { 512, 0, 3 }, { 512, 448, 4 }, { 512, 511, 5 } };
+
+    ASSERT_EQ (processor.events.size(), std::size (expected));
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (processor.events[i].blockStart, expected[i].blockStart) << i;
+        EXPECT_EQ (processor.events[i].offset, expected[i].offset) << i;
+        EXPECT_EQ (processor.events[i].message.getNoteNumber(), expected[i].note) << i;
+    }
+}
+
+TEST (OfflineRender, BlocksCoverExactlyTheLength)
+{
+    struct Case { int samples; std::vector<int> blocks; };
+    const Case cases[] = { { 0, {} }, { 480, { 480 } }, { 1100, { 512, 512, 76 } }, { 1024, { 512, 512 } } };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor processor (0, 2);
+        const auto output = renderOffline (processor, {}, c.samples, rate, 512, nullptr);
+
+        EXPECT_EQ (processor.blockLengths, c.blocks) << c.samples;
+        EXPECT_EQ (output.getNumChannels(), 2);
+        EXPECT_EQ (output.getNumSamples(), c.samples);
+    }
+}
+
+TEST (OfflineRender, ProcessingWidthCoversEveryPluginChannel)
+{
+    const std::pair<int, int> shapes[] = { { 0, 1 }, { 2, 2 }, { 4, 2 }, { 1, 10 } };
+
+    for (const auto& [inputs, outputs] : shapes)
+    {
+        RecordingProcessor processor (inputs, outputs);
+        renderOffline (processor, {}, 100, rate, 512, nullptr);
+        EXPECT_EQ (processor.channelsSeen.front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
+    }
+}
+
+TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
+{
+    juce::AudioBuffer<float> mono (1, 700), quad (4, 2000);
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        mono.setSample (0, i, static_cast<float> (i + 1));
+
+    for (int ch = 0; ch < 4; ++ch)
+        for (int i = 0; i < quad.getNumSamples(); ++i)
+            quad.setSample (ch, i, static_cast<float> (ch + 1));
+
+    {
+        RecordingProcessor processor (2, 2);
+        const auto output = renderOffline (processor, {}, 1000, rate, 512, &mono);
+
+        EXPECT_EQ (output.getSample (0, 0), 1.0f);
+        EXPECT_EQ (output.getSample (1, 600), 601.0f);
+        EXPECT_EQ (output.getSample (0, 699), 700.0f);
+        EXPECT_EQ (output.getSample (1, 700), 0.0f);
+        EXPECT_EQ (output.getSample (0, 999), 0.0f);
+    }
+    {
+        RecordingProcessor processor (4, 2);
+        const auto output = renderOffline (processor, {}, 1000, rate, 512, &quad);
+
+        EXPECT_EQ (output.getSample (0, 999), 1.0f);
+        EXPECT_EQ (output.getSample (1, 999), 2.0f);
+    }
+}
+
+TEST (OfflineRender, SinkCanStopTheRender)
+{
+    RecordingProcessor processor (2, 2);
+    int blocks = 0;
+
+    EXPECT_FALSE (renderOffline (processor, {}, 10 * 512, rate, 512, nullptr,
+                                 [&] (const juce::AudioBuffer<float>&) { return ++blocks < 3; }));
+    EXPECT_EQ (blocks, 3);
+}
+
+TEST (OfflineRender, RenderLength)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::tuple<float, double, std::optional<int>> cases[] = {
+        { 2.0f, rate, 96000 }, { 0.01f, rate, 480 }, { 0.0f, rate, 0 },
+        { 2.5f, 1.0, 2 }, { 3.5f, 1.0, 4 },
+        { 44739.0f, rate, 2147472000 },
+        { 44740.0f, rate, std::nullopt }, { -1.0f, rate, std::nullopt }, { -0.000001f, rate, 0 },
+        { inf, rate, std::nullopt }, { -inf, rate, std::nullopt },
+        { std::numeric_limits<float>::quiet_NaN(), rate, std::nullopt },
+    };
+
+    for (const auto& [seconds, sampleRate, expected] : cases)
+        EXPECT_EQ (renderLengthInSamples (seconds, sampleRate), expected) << seconds;
+}
+
+} // namespace quorvella

@@ -1,0 +1,122 @@
+#include "ProcessRunner.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvella::test
+{
+
+namespace
+{
+    [[noreturn]] void runChild (const std::string& program, const ProcessSpec& spec, int outWrite, int errWrite)
+    {
+        dup2 (outWrite, STDOUT_FILENO);
+        dup2 (errWrite, STDERR_FILENO);
+
+        const auto devNull = open ("/dev/null", O_RDONLY);
+        dup2 (devNull, STDIN_FILENO);
+
+        if (! spec.workingDirectory.empty() && chdir (spec.workingDirectory.c_str()) != 0)
+            _exit (127);
+
+        if (spec.environment.count ("DISPLAY") == 0)
+            unsetenv ("DISPLAY");
+
+        for (const auto& [name, value] : spec.environment)
+        {
+            if (value.has_value())
+                setenv (name.c_str(), value->c_str(), 1);
+            else
+                unsetenv (name.c_str());
+        }
+
+        std::vector<char*> argv;
+        argv.push_back (const_cast<char*> (program.c_str()));
+
+        for (const auto& argument : spec.arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+
+        argv.push_back (nullptr);
+        execv (program.c_str(), argv.data());
+        _exit (127);
+    }
+}
+
+ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
+{
+    int outPipe[2], errPipe[2];
+
+    if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
+        return {};
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        close (outPipe[0]);
+        close (errPipe[0]);
+        runChild (program, spec, outPipe[1], errPipe[1]);
+    }
+
+    close (outPipe[1]);
+    close (errPipe[1]);
+
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::milliseconds (static_cast<long> (spec.timeoutSeconds * 1000.0));
+
+    pollfd fds[] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
+    std::string* sinks[] = { &result.standardOutput, &result.standardError };
+    int open = 2;
+
+    while (open > 0)
+    {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+
+        if (remaining <= 0)
+        {
+            result.timedOut = true;
+            kill (pid, SIGKILL);
+            break;
+        }
+
+        if (poll (fds, 2, static_cast<int> (remaining)) < 0)
+            break;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+
+            char buffer[4096];
+            const auto count = read (fds[i].fd, buffer, sizeof (buffer));
+
+            if (count > 0)
+            {
+                sinks[i]->append (buffer, static_cast<size_t> (count));
+            }
+            else
+            {
+                close (fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+
+    for (auto& fd : fds)
+        if (fd.fd >= 0)
+            close (fd.fd);
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return result;
+}
+
+} // namespace quorvella::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella::test
+{
+
+/** Artefacts of this build that the tests use, as the build system placed them. */
+inline juce::File harnessExecutable()        { return juce::File (QUORVELLA_HARNESS_EXE); }
+inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFERENCE_SYNTH); }
+inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
+inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
+
+/** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */
+inline juce::File thirdPartyBundle()         { return juce::File ("/usr/lib/vst3/ZamEQ2.vst3"); }
+
+} // namespace quorvella::test
