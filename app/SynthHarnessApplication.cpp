@@ -1,6 +1,7 @@
 #include "SynthHarnessApplication.h"
 
 #include "CommandLine.h"
+#include "render/LiveRender.h"
 #include "render/RenderRunner.h"
 
 namespace quorvella
@@ -9,6 +10,12 @@ namespace quorvella
 void SynthHarnessApplication::initialise (const juce::String& commandLine)
 {
     const auto tokens = tokeniseCommandLine (commandLine);
+
+    if (hasExactToken (tokens, "--render-live"))
+    {
+        postCommandAndQuit (runLiveRenderCommand, tokens);
+        return;
+    }
 
     if (hasExactToken (tokens, "--render"))
     {

@@ -31,6 +31,7 @@ target_compile_definitions(quorvella_juce
         JUCE_STANDALONE_APPLICATION=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_JACK=1
+        JUCE_JACK_CLIENT_NAME="QuorvellaHarness"
         JUCE_ALSA=1
         JUCE_USE_MP3AUDIOFORMAT=1
         JUCE_USE_FLAC=1

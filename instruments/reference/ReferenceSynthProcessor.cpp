@@ -17,7 +17,14 @@ juce::AudioProcessor::BusesProperties ReferenceSynthProcessor::busesForThisBuild
     if (REFERENCE_INPUT_CHANNELS > 0)
         buses = buses.withInput ("Sidechain", juce::AudioChannelSet::canonicalChannelSet (REFERENCE_INPUT_CHANNELS), true);
 
-    return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    // Outputs beyond the main stereo pair come as further stereo buses, as multi-output
+    // instruments usually offer them.
+    buses = buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    for (int bus = 1; bus < REFERENCE_OUTPUT_CHANNELS / 2; ++bus)
+        buses = buses.withOutput ("Aux " + juce::String (bus), juce::AudioChannelSet::stereo(), true);
+
+    return buses;
 }
 
 ReferenceSynthProcessor::ReferenceSynthProcessor()
@@ -38,14 +45,18 @@ const juce::String ReferenceSynthProcessor::getName() const
 
 bool ReferenceSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
-    const auto out = layout.getMainOutputChannelSet();
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
 
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+    if (! monoOrStereo (layout.getMainOutputChannelSet()))
         return false;
 
-    for (const auto& in : layout.inputBuses)
-        if (! in.isDisabled() && in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
-            return false;
+    for (const auto& buses : { layout.inputBuses, layout.outputBuses })
+        for (const auto& bus : buses)
+            if (! bus.isDisabled() && ! monoOrStereo (bus))
+                return false;
 
     return true;
 }

@@ -8,6 +8,10 @@
  #define REFERENCE_INPUT_CHANNELS 2
 #endif
 
+#ifndef REFERENCE_OUTPUT_CHANNELS
+ #define REFERENCE_OUTPUT_CHANNELS 2   // an even number: the main stereo pair and further stereo buses
+#endif
+
 namespace reference
 {
 

@@ -1,7 +1,6 @@
+#include "HarnessProcess.h"
+
 #include "support/AudioFiles.h"
-#include "support/ProcessRunner.h"
-#include "support/TempFolder.h"
-#include "support/TestPaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,39 +11,8 @@ namespace quorvella
 
 namespace
 {
-    /** Runs the built harness in a fresh working folder, with the environment's synthesizer
-        variables cleared unless a test sets them. */
-    struct RenderCommand : testing::Test
+    struct RenderCommand : test::HarnessProcess
     {
-        test::ProcessResult run (std::vector<std::string> arguments,
-                                 std::map<std::string, std::optional<std::string>> environment = {})
-        {
-            test::ProcessSpec spec;
-            spec.arguments = std::move (arguments);
-            spec.workingDirectory = work.path().getFullPathName().toStdString();
-            spec.environment = { { "QUORVELLA_SYNTH_VST3", std::nullopt }, { "QUORVELLA_VST3_DIR", std::nullopt } };
-
-            for (const auto& [name, value] : environment)
-                spec.environment[name] = value;
-
-            return test::runProcess (test::harnessExecutable().getFullPathName().toStdString(), spec);
-        }
-
-        static std::string synthOption (const juce::File& bundle = test::referenceSynthBundle())
-        {
-            return "--synth=" + bundle.getFullPathName().toStdString();
-        }
-
-        static std::string example (const char* name)
-        {
-            return test::examplesFolder().getChildFile (name).getFullPathName().toStdString();
-        }
-
-        std::string path (const char* relative) const
-        {
-            return (work / relative).getFullPathName().toStdString();
-        }
-
         // The one line of metrics the render printed, parsed.
         static juce::var printedMetrics (const test::ProcessResult& result)
         {
@@ -54,8 +22,6 @@ namespace
 
         juce::File defaultWav() const      { return work / "tasks/agent-results/agent-render.wav"; }
         juce::File defaultMetrics() const  { return work / "tasks/agent-results/agent-metrics.json"; }
-
-        test::TempFolder work;
     };
 
     double number (const juce::var& metrics, const char* name) { return static_cast<double> (metrics[name]); }

@@ -1,5 +1,7 @@
 #include "render/OfflineRender.h"
 
+#include "support/RecordingPlugin.h"
+
 #include <gtest/gtest.h>
 
 namespace quorvella
@@ -7,64 +9,6 @@ namespace quorvella
 
 namespace
 {
-    /** A processor that plays nothing: it records the blocks and MIDI events it is given and
-        leaves the buffer as it came, so whatever the render fed in comes out again. */
-    class RecordingProcessor final : public juce::AudioProcessor
-    {
-    public:
-        struct Event { int blockStart, offset; juce::MidiMessage message; };
-
-        RecordingProcessor (int inputs, int outputs)
-            : AudioProcessor (busesFor (inputs, outputs))
-        {
-        }
-
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-        {
-            channelsSeen.push_back (buffer.getNumChannels());
-
-            for (const auto metadata : midi)
-                events.push_back ({ position, metadata.samplePosition, metadata.getMessage() });
-
-            blockLengths.push_back (buffer.getNumSamples());
-            position += buffer.getNumSamples();
-        }
-
-        using AudioProcessor::processBlock;
-
-        const juce::String getName() const override                 { return "Recorder"; }
-        void prepareToPlay (double, int) override                   {}
-        void releaseResources() override                            {}
-        double getTailLengthSeconds() const override                { return 0.0; }
-        bool acceptsMidi() const override                           { return true; }
-        bool producesMidi() const override                          { return false; }
-        juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
-        bool hasEditor() const override                             { return false; }
-        int getNumPrograms() override                               { return 1; }
-        int getCurrentProgram() override                            { return 0; }
-        void setCurrentProgram (int) override                       {}
-        const juce::String getProgramName (int) override            { return {}; }
-        void changeProgramName (int, const juce::String&) override  {}
-        void getStateInformation (juce::MemoryBlock&) override      {}
-        void setStateInformation (const void*, int) override        {}
-
-        std::vector<Event> events;
-        std::vector<int> blockLengths, channelsSeen;
-
-    private:
-        static BusesProperties busesFor (int inputs, int outputs)
-        {
-            BusesProperties buses;
-
-            if (inputs > 0)
-                buses = buses.withInput ("In", juce::AudioChannelSet::discreteChannels (inputs), true);
-
-            return buses.withOutput ("Out", juce::AudioChannelSet::discreteChannels (outputs), true);
-        }
-
-        int position = 0;
-    };
-
     ScriptEvent noteOnAt (double atMs, int note)
     {
         return { atMs, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)) };
@@ -76,7 +20,7 @@ namespace
 
 TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
 {
-    RecordingProcessor processor (2, 2);
+    test::RecordingPlugin processor (2, 2);
     const std::vector<ScriptEvent> events = {
         noteOnAt (-3.0, 1), noteOnAt (10.0, 2), noteOnAt (firstBlockEndMs, 3), noteOnAt (20.0, 4),
         noteOnAt (21.3333333, 5), noteOnAt (2000.0, 6),
@@ -87,13 +31,14 @@ TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
     struct Expected { int blockStart, offset, note; };
     const Expected expected[] = { { 0, 0, 1 }, { 0, 480, 2 }, { 512, 0, 3 }, { 512, 448, 4 }, { 512, 511, 5 } };
 
-    ASSERT_EQ (processor.events.size(), std::size (expected));
+    const auto placed = processor.events();
+    ASSERT_EQ (placed.size(), std::size (expected));
 
     for (size_t i = 0; i < std::size (expected); ++i)
     {
-        EXPECT_EQ (processor.events[i].blockStart, expected[i].blockStart) << i;
-        EXPECT_EQ (processor.events[i].offset, expected[i].offset) << i;
-        EXPECT_EQ (processor.events[i].message.getNoteNumber(), expected[i].note) << i;
+        EXPECT_EQ (placed[i].blockStart, expected[i].blockStart) << i;
+        EXPECT_EQ (placed[i].offset, expected[i].offset) << i;
+        EXPECT_EQ (placed[i].bytes[1], expected[i].note) << i;
     }
 }
 
@@ -104,10 +49,10 @@ TEST (OfflineRender, BlocksCoverExactlyTheLength)
 
     for (const auto& c : cases)
     {
-        RecordingProcessor processor (0, 2);
+        test::RecordingPlugin processor (0, 2);
         const auto output = renderOffline (processor, {}, c.samples, rate, 512, nullptr);
 
-        EXPECT_EQ (processor.blockLengths, c.blocks) << c.samples;
+        EXPECT_EQ (processor.blockLengths(), c.blocks) << c.samples;
         EXPECT_EQ (output.getNumChannels(), 2);
         EXPECT_EQ (output.getNumSamples(), c.samples);
     }
@@ -119,9 +64,9 @@ TEST (OfflineRender, ProcessingWidthCoversEveryPluginChannel)
 
     for (const auto& [inputs, outputs] : shapes)
     {
-        RecordingProcessor processor (inputs, outputs);
+        test::RecordingPlugin processor (inputs, outputs);
         renderOffline (processor, {}, 100, rate, 512, nullptr);
-        EXPECT_EQ (processor.channelsSeen.front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
+        EXPECT_EQ (processor.blockWidths().front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
     }
 }
 
@@ -137,7 +82,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
             quad.setSample (ch, i, static_cast<float> (ch + 1));
 
     {
-        RecordingProcessor processor (2, 2);
+        test::RecordingPlugin processor (2, 2);
         const auto output = renderOffline (processor, {}, 1000, rate, 512, &mono);
 
         EXPECT_EQ (output.getSample (0, 0), 1.0f);
@@ -147,7 +92,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
         EXPECT_EQ (output.getSample (0, 999), 0.0f);
     }
     {
-        RecordingProcessor processor (4, 2);
+        test::RecordingPlugin processor (4, 2);
         const auto output = renderOffline (processor, {}, 1000, rate, 512, &quad);
 
         EXPECT_EQ (output.getSample (0, 999), 1.0f);
@@ -157,7 +102,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
 
 TEST (OfflineRender, SinkCanStopTheRender)
 {
-    RecordingProcessor processor (2, 2);
+    test::RecordingPlugin processor (2, 2);
     int blocks = 0;
 
     EXPECT_FALSE (renderOffline (processor, {}, 10 * 512, rate, 512, nullptr,

@@ -9,6 +9,7 @@ namespace quorvella::test
 inline juce::File harnessExecutable()        { return juce::File (QUORVELLA_HARNESS_EXE); }
 inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFERENCE_SYNTH); }
 inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
+inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
 inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */

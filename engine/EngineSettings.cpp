@@ -1,0 +1,44 @@
+#include "TestAudioProcessor.h"
+
+#include "SettingsFile.h"
+#include "platform/AppDataFolder.h"
+
+namespace quorvella
+{
+
+juce::File TestAudioProcessor::settingsFile()
+{
+    const auto folder = platform::applicationDataFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("harness-settings.xml");
+}
+
+std::unique_ptr<juce::XmlElement> TestAudioProcessor::loadSettings()
+{
+    const auto file = settingsFile();
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return nullptr;
+
+    const auto root = juce::parseXML (file);
+
+    if (root == nullptr)
+        return nullptr;
+
+    auto settings = readSettingsXml (*root);
+    selectedInputChannel = settings.selectedInputChannel;
+    return std::move (settings.deviceSetup);
+}
+
+void TestAudioProcessor::saveSettings()
+{
+    const auto file = settingsFile();
+
+    if (file == juce::File())
+        return;
+
+    const auto deviceSetup = deviceManager.createStateXml();
+    file.getParentDirectory().createDirectory();
+    createSettingsXml (selectedInputChannel, deviceSetup.get())->writeTo (file);
+}
+
+} // namespace quorvella

@@ -1,0 +1,115 @@
+#include "TestAudioProcessor.h"
+
+#include "hosting/PluginLoading.h"
+#include "platform/JackClientMessages.h"
+
+#include <cstdio>
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int bufferSamples = 8192;
+    constexpr int minProcessChannels = 8;
+    constexpr int blockMidiBytes = 2048;
+    constexpr int controllerMidiBytes = 512;
+}
+
+TestAudioProcessor::TestAudioProcessor (bool shouldOpenDevice,
+                                        std::unique_ptr<platform::MidiInputBackend> midiInputBackend,
+                                        const DeviceManagerSetUp& setUpDeviceManager)
+    : openDevice (shouldOpenDevice),
+      midiInputs (std::move (midiInputBackend))
+{
+    addHostedFormats (formatManager);
+    midiCollector.reset (44100.0);
+
+    if (! openDevice)
+        return;
+
+    platform::silenceJackClientMessages();
+
+    if (setUpDeviceManager)
+        setUpDeviceManager (deviceManager);
+
+    const auto savedSetup = loadSettings();
+    deviceManager.initialise (2, 2, savedSetup.get(), true, {}, nullptr);
+
+    if (savedSetup == nullptr || deviceManager.getCurrentAudioDevice() == nullptr)
+        chooseAsioDevice();
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        prepare (device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
+    else
+        prepare (44100.0, 512);
+
+    deviceManager.addAudioCallback (this);
+    openAllMidiInputs();
+}
+
+TestAudioProcessor::~TestAudioProcessor()
+{
+    if (openDevice)
+    {
+        openedMidiInputs.clear();
+        deviceManager.removeAudioCallback (this);
+    }
+}
+
+bool TestAudioProcessor::loadSynth (const juce::File& bundle)
+{
+    auto instance = createFirstPluginInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize);
+
+    if (instance == nullptr)
+        return false;
+
+    // The plugin may refuse the layout; it then keeps the one it had.
+    instance->enableAllBuses();
+    instance->setNonRealtime (false);
+
+    std::unique_ptr<juce::AudioPluginInstance> previous;
+
+    {
+        // The callback cannot reach the synth or the buffers until the new one is prepared.
+        const juce::ScopedLock handOver (handOverLock);
+        previous = std::exchange (synth, std::move (instance));
+        prepare (sampleRate, blockSize);
+    }
+
+    previous.reset();
+
+    const auto totalIn = synth->getTotalNumInputChannels();
+    std::printf ("[synth] hosted: totalIn=%d totalOut=%d (sidechain %s)\n",
+                 totalIn, synth->getTotalNumOutputChannels(), totalIn > 0 ? "ENABLED" : "DISABLED");
+    std::fflush (stdout);
+    return true;
+}
+
+void TestAudioProcessor::prepare (double newSampleRate, int newBlockSize)
+{
+    const juce::ScopedLock handOver (handOverLock);
+
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    if (newBlockSize >= 1)
+        blockSize = newBlockSize;
+
+    midiCollector.reset (sampleRate > 0.0 ? sampleRate : 44100.0);
+    recordSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+
+    if (synth != nullptr)
+        synth->prepareToPlay (sampleRate, blockSize);
+
+    synthBlockLimit = blockSize;
+    const auto channels = synth != nullptr ? processingChannelCount (*synth) : minProcessChannels;
+    inputScratch.setSize (1, bufferSamples);
+    processBuffer.setSize (juce::jmax (minProcessChannels, channels), bufferSamples);
+
+    blockMidi.ensureSize (blockMidiBytes);
+    pieceMidi.ensureSize (blockMidiBytes);
+    ccMidi.ensureSize (controllerMidiBytes);
+}
+
+} // namespace quorvella

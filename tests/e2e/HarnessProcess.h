@@ -1,0 +1,50 @@
+#pragma once
+
+#include "support/ProcessRunner.h"
+#include "support/TempFolder.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvella::test
+{
+
+/** Runs the built harness in a fresh working folder, with the user's folders inside it and the
+    environment's synthesizer variables cleared unless a test sets them. */
+struct HarnessProcess : testing::Test
+{
+    ProcessResult run (std::vector<std::string> arguments,
+                       std::map<std::string, std::optional<std::string>> environment = {})
+    {
+        ProcessSpec spec;
+        spec.arguments = std::move (arguments);
+        spec.workingDirectory = work.path().getFullPathName().toStdString();
+        spec.environment = { { "QUORVELLA_SYNTH_VST3", std::nullopt }, { "QUORVELLA_VST3_DIR", std::nullopt },
+                             { "HOME", work.path().getFullPathName().toStdString() },
+                             { "XDG_CONFIG_HOME", (work / ".config").getFullPathName().toStdString() } };
+
+        for (const auto& [name, value] : environment)
+            spec.environment[name] = value;
+
+        return runProcess (harnessExecutable().getFullPathName().toStdString(), spec);
+    }
+
+    static std::string synthOption (const juce::File& bundle = referenceSynthBundle())
+    {
+        return "--synth=" + bundle.getFullPathName().toStdString();
+    }
+
+    static std::string example (const char* name)
+    {
+        return examplesFolder().getChildFile (name).getFullPathName().toStdString();
+    }
+
+    std::string path (const char* relative) const
+    {
+        return (work / relative).getFullPathName().toStdString();
+    }
+
+    TempFolder work;
+};
+
+} // namespace quorvella::test

@@ -1,0 +1,23 @@
+#include "WaitUntil.h"
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella::test
+{
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
+} // namespace quorvella::test
