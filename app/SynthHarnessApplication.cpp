@@ -1,8 +1,12 @@
 #include "SynthHarnessApplication.h"
 
 #include "CommandLine.h"
+#include "DeviceCommands.h"
+#include "platform/ScreenCapture.h"
 #include "render/LiveRender.h"
 #include "render/RenderRunner.h"
+
+#include <cstdio>
 
 namespace quorvella
 {
@@ -23,12 +27,38 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    windowOptions = parseWindowModeOptions (tokens);
-    prepareWindowEnvironment (windowOptions);
+    const auto options = parseWindowModeOptions (tokens);
+    prepareWindowEnvironment (options);
+
+    // Without a display a window holding a plugin editor would crash the process: say so and stop.
+    if (! platform::isDisplayAvailable())
+    {
+        std::fputs ("Quorvella Test Harness: no display to open the window on (check DISPLAY); "
+                    "the render modes --render and --render-live need none.\n", stderr);
+        std::fflush (stderr);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), options.screenshotPath, options.testMode, options.minimized);
+    dispatchDeviceCommands (tokens);
 }
 
 void SynthHarnessApplication::shutdown()
 {
+    mainWindow.reset();
+}
+
+void SynthHarnessApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    dispatchDeviceCommands (tokeniseCommandLine (commandLine));
+}
+
+void SynthHarnessApplication::dispatchDeviceCommands (const juce::StringArray& tokens)
+{
+    if (mainWindow != nullptr)
+        quorvella::dispatchDeviceCommands (mainWindow->harnessComponent, tokens);
 }
 
 void SynthHarnessApplication::systemRequestedQuit()

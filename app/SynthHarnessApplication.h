@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindow.h"
 #include "WindowEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,8 @@ namespace quorvella
 
 /** The harness's application object. With "--render-live" or "--render" it runs that render
     inside the message loop and quits with the render's exit code; otherwise it prepares the
-    window mode's environment and serves until it is asked to quit. */
+    window mode's environment, opens the main window, runs the device options and serves until
+    it is asked to quit. */
 class SynthHarnessApplication final : public juce::JUCEApplication
 {
 public:
@@ -21,7 +23,11 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
+
+    /** Runs the device options against the window (see DeviceCommands.h). */
+    void dispatchDeviceCommands (const juce::StringArray& tokens);
 
 private:
     using Command = int (*) (const juce::StringArray&);
@@ -30,7 +36,7 @@ private:
         process exit code and quits. */
     void postCommandAndQuit (Command, const juce::StringArray& tokens);
 
-    WindowModeOptions windowOptions;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 } // namespace quorvella

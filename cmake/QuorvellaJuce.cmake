@@ -29,6 +29,7 @@ target_compile_definitions(quorvella_juce
         ${QUORVELLA_JUCE_BASE_DEFINITIONS}
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_STANDALONE_APPLICATION=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_JACK=1
         JUCE_JACK_CLIENT_NAME="QuorvellaHarness"

@@ -17,12 +17,12 @@ juce::StringArray SimulatedDeviceControls::getLog() const
 
 namespace
 {
-    juce::StringArray channelNames (const char* prefix, int count)
+    juce::StringArray channelNames (const char* prefix, int count, bool named)
     {
         juce::StringArray names;
 
         for (int i = 1; i <= count; ++i)
-            names.add (juce::String (prefix) + " " + juce::String (i));
+            names.add (named ? juce::String (prefix) + " " + juce::String (i) : juce::String());
 
         return names;
     }
@@ -38,8 +38,8 @@ namespace
 
         ~SimulatedDevice() override { close(); }
 
-        juce::StringArray getOutputChannelNames() override      { return channelNames ("Out", spec.outputs); }
-        juce::StringArray getInputChannelNames() override       { return channelNames ("In", spec.inputs); }
+        juce::StringArray getOutputChannelNames() override      { return channelNames ("Out", spec.outputs, spec.namedChannels); }
+        juce::StringArray getInputChannelNames() override       { return channelNames ("In", spec.inputs, spec.namedChannels); }
         juce::Array<double> getAvailableSampleRates() override  { return { spec.sampleRate }; }
         juce::Array<int> getAvailableBufferSizes() override     { return { spec.blockSize }; }
         int getDefaultBufferSize() override                     { return spec.blockSize; }

@@ -16,6 +16,7 @@ struct SimulatedDeviceSpec
     int outputs = 2;
     double sampleRate = 48000.0;
     int blockSize = 256;
+    bool namedChannels = true;   // false: the driver reports empty channel names
 };
 
 /** Shared between a test and the devices of its simulated type: which devices exist, a switch

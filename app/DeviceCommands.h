@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella
+{
+
+class SynthHarnessComponent;
+
+/** Runs the device options of the command line against the window's component and its engine,
+    in command-line order: "--synth=" loads that bundle into the window, "--audio-input-device="
+    selects the input device, "--audio-input-channel=" routes an input channel (stored at once).
+    Options that need the engine are skipped without one; other tokens are passed over. */
+void dispatchDeviceCommands (SynthHarnessComponent*, const juce::StringArray& tokens);
+
+} // namespace quorvella

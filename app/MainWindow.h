@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quorvella
+{
+
+class SynthHarnessComponent;
+
+/** The one top-level window of the interactive mode: the harness component as its content, a
+    native title bar, a corner resizer, and a size remembered between runs (except in test
+    mode, where it is always 1060 × 750 and the size file is left alone). */
+class MainWindow final : public juce::DocumentWindow,
+                         private juce::Timer
+{
+public:
+    MainWindow (const juce::String& windowTitle, const juce::String& screenshotPath, bool testMode, bool minimized);
+    ~MainWindow() override;
+
+    /** The content; never null once constructed. */
+    SynthHarnessComponent* const harnessComponent;
+
+    void resized() override;
+    void closeButtonPressed() override;
+
+private:
+    void timerCallback() override;
+    void saveCurrentSize();
+
+    const bool testMode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
+
+} // namespace quorvella

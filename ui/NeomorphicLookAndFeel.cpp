@@ -1,0 +1,62 @@
+#include "NeomorphicLookAndFeel.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr float cornerSize = 9.0f;
+}
+
+NeomorphicLookAndFeel::NeomorphicLookAndFeel()
+{
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xffeceff3));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (0xff1e2530));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff2f6bff));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffffff));
+}
+
+void NeomorphicLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto w = static_cast<float> (juce::jmax (width - 4, 0));
+    const auto h = static_cast<float> (juce::jmax (height - 4, 0));
+
+    for (const int n : { 2, 1 })
+    {
+        const auto alpha = 0.18f / static_cast<float> (n);
+        const auto offset = 1.5f * static_cast<float> (n);
+
+        g.setColour (juce::Colour (darkShadowColour).withAlpha (alpha));
+        g.fillRoundedRectangle (2.0f + offset, 2.0f + offset, w, h, cornerSize);
+        g.setColour (juce::Colour (lightShadowColour).withAlpha (alpha));
+        g.fillRoundedRectangle (2.0f - offset, 2.0f - offset, w, h, cornerSize);
+    }
+
+    g.setColour (juce::Colour (faceColour));
+    g.fillRoundedRectangle (2.0f, 2.0f, w, h, cornerSize);
+
+    g.setColour (juce::Colour (box.hasKeyboardFocus (false) ? focusedRimColour : rimColour));
+    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cornerSize, 1.0f);
+
+    const auto right = static_cast<float> (width), middle = static_cast<float> (height) / 2.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath (right - 18.0f, middle - 2.0f);
+    chevron.lineTo (right - 14.0f, middle + 2.0f);
+    chevron.lineTo (right - 10.0f, middle - 2.0f);
+
+    g.setColour (juce::Colour (chevronColour));
+    g.strokePath (chevron, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::Font NeomorphicLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return juce::Font ("Inter", 12.5f, juce::Font::plain);
+}
+
+void NeomorphicLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (8, 1, box.getWidth() - 24, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+}
+
+} // namespace quorvella
