@@ -6,6 +6,12 @@
 namespace quorvella
 {
 
+namespace
+{
+    constexpr double recordSeconds = 12.0;
+    constexpr double verifySeconds = 15.0;
+}
+
 void dispatchDeviceCommands (SynthHarnessComponent* component, const juce::StringArray& tokens)
 {
     if (component == nullptr)
@@ -19,6 +25,26 @@ void dispatchDeviceCommands (SynthHarnessComponent* component, const juce::Strin
         if (token.startsWith ("--synth="))
         {
             component->loadSynthIntoWindow (value);
+        }
+        else if (token == "--list-audio-devices")
+        {
+            if (engine != nullptr)
+                engine->listAudioDevices();
+        }
+        else if (token == "--audio-loopback-test")
+        {
+            if (engine != nullptr)
+                engine->runLoopbackTest();
+        }
+        else if (token == "--record-input")
+        {
+            if (engine != nullptr)
+                component->recordInput (recordSeconds, "tasks/agent-results/input-capture.wav");
+        }
+        else if (token == "--verify-audio-in")
+        {
+            if (engine != nullptr)
+                component->startMeterLog (verifySeconds);
         }
         else if (token.startsWith ("--audio-input-device="))
         {

@@ -100,6 +100,24 @@ public:
     std::function<juce::uint32()> millisecondClock { [] { return juce::Time::getMillisecondCounter(); } };
 
     //==============================================================================
+    // Diagnostics
+
+    /** Prints the device types with their input devices, the current device and its channels
+        and state, then probes every live input for 12 s beside the engine's callback and prints
+        each input's loudest and quietest block and whether it carried a live, varying source. */
+    void listAudioDevices();
+
+    /** Takes the engine off the device for 3.2 s while a probe plays 1 s of silence and then a
+        440 Hz tone on every output, and prints which inputs picked the tone up. */
+    void runLoopbackTest();
+
+    /** Arms a capture of that many seconds of the routed input. */
+    void startInputCapture (double seconds);
+
+    /** Ends the capture, prints its analysis and writes it as a WAV file; true when written. */
+    bool finishInputCapture (const juce::String& path);
+
+    //==============================================================================
     // Device callback
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

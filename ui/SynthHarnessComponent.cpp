@@ -1,5 +1,6 @@
 #include "SynthHarnessComponent.h"
 
+#include "diagnostics/MeterLog.h"
 #include "hosting/SynthLocator.h"
 #include "platform/ProcessEnvironment.h"
 #include "render/FilePaths.h"
@@ -91,6 +92,37 @@ SynthHarnessComponent::~SynthHarnessComponent()
 {
     inputSelector.setLookAndFeel (nullptr);
     stopTimer();
+
+    // Closing the window waits for a running audio-in verification to finish.
+    if (meterThread.joinable())
+        meterThread.join();
+}
+
+void SynthHarnessComponent::recordInput (double seconds, const juce::String& path)
+{
+    const auto callbacksBefore = engine->callbackCount.load();
+    juce::Thread::sleep (2000);
+
+    std::printf ("[record] starting %.0fs input capture (cbCount now %lld)\n", seconds, static_cast<long long> (engine->callbackCount.load()));
+    std::fflush (stdout);
+
+    engine->startInputCapture (seconds);
+    juce::Thread::sleep (static_cast<int> (seconds * 1000.0) + 300);
+    const auto written = engine->finishInputCapture (path);
+
+    std::printf ("[record] wrote=%d cbDuringWindow=%lld inPeak=%.1f path=%s\n", written ? 1 : 0,
+                 static_cast<long long> (engine->callbackCount.load() - callbacksBefore),
+                 static_cast<double> (engine->inputLevelDb.load()), path.toRawUTF8());
+    std::fflush (stdout);
+}
+
+void SynthHarnessComponent::startMeterLog (double seconds)
+{
+    // A second request while an earlier log still runs waits for that one to end first.
+    if (meterThread.joinable())
+        meterThread.join();
+
+    meterThread = std::thread ([&engineToWatch = *engine, seconds] { runMeterLog (engineToWatch, seconds); });
 }
 
 void SynthHarnessComponent::handleAsyncUpdate()

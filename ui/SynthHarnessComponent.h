@@ -6,6 +6,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <thread>
+
 namespace quorvella
 {
 
@@ -59,11 +61,21 @@ public:
 
     void setStatus (const juce::String& text, juce::Colour);
 
+    /** Waits 2 s, captures that many seconds of the routed input, analyses it and writes it to
+        the path; blocks the calling thread for about seconds + 2.3 s. */
+    void recordInput (double seconds, const juce::String& path);
+
+    /** Starts the audio-in verification's meter log on a thread of its own (joining an earlier
+        one first) and returns at once. */
+    void startMeterLog (double seconds);
+
     /** "--" at or below -99 dB, otherwise the level rounded to a whole number. */
     static juce::String formatLevelDb (float levelDb);
 
     // Destroyed in reverse order: the keyboard and the editor go before the engine whose state
-    // and synth they use, the selector before the look and feel it was drawn with.
+    // and synth they use, the selector before the look and feel it was drawn with. The meter
+    // thread is joined in the destructor, before any of them goes.
+    std::thread meterThread;
     NeomorphicLookAndFeel lookAndFeel;
     std::unique_ptr<TestAudioProcessor> engine;
     juce::Label statusLabel, synthLabel, midiLabel, audioInLabel;

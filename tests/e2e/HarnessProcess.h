@@ -16,6 +16,13 @@ struct HarnessProcess : testing::Test
     ProcessResult run (std::vector<std::string> arguments,
                        std::map<std::string, std::optional<std::string>> environment = {})
     {
+        return start (std::move (arguments), std::move (environment))->wait();
+    }
+
+    /** The harness started in the background, for tests that act on it while it runs. */
+    std::unique_ptr<StartedProcess> start (std::vector<std::string> arguments,
+                                           std::map<std::string, std::optional<std::string>> environment = {})
+    {
         ProcessSpec spec;
         spec.arguments = std::move (arguments);
         spec.workingDirectory = work.path().getFullPathName().toStdString();
@@ -26,7 +33,7 @@ struct HarnessProcess : testing::Test
         for (const auto& [name, value] : environment)
             spec.environment[name] = value;
 
-        return runProcess (harnessExecutable().getFullPathName().toStdString(), spec);
+        return std::make_unique<StartedProcess> (harnessExecutable().getFullPathName().toStdString(), spec);
     }
 
     static std::string synthOption (const juce::File& bundle = referenceSynthBundle())

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ bool JackServer::start (bool realtime, int sampleRate, int periodSize, int captu
 
     if (pid == 0)
     {
+        // A test that dies takes its server with it (a host allows only a few JACK servers).
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
         const auto devNull = open ("/dev/null", O_RDWR);
         dup2 (devNull, STDIN_FILENO);
         dup2 (devNull, STDOUT_FILENO);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ namespace
 {
     [[noreturn]] void runChild (const std::string& program, const ProcessSpec& spec, int outWrite, int errWrite)
     {
+        // A test that dies leaves nothing running behind it.
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
         dup2 (outWrite, STDOUT_FILENO);
         dup2 (errWrite, STDERR_FILENO);
 
@@ -47,14 +50,15 @@ namespace
     }
 }
 
-ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
+StartedProcess::StartedProcess (const std::string& program, const ProcessSpec& spec)
+    : timeoutSeconds (spec.timeoutSeconds)
 {
     int outPipe[2], errPipe[2];
 
     if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
-        return {};
+        return;
 
-    const auto pid = fork();
+    pid = fork();
 
     if (pid == 0)
     {
@@ -65,12 +69,30 @@ ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
 
     close (outPipe[1]);
     close (errPipe[1]);
+    standardOutput = outPipe[0];
+    standardError = errPipe[0];
+}
 
+StartedProcess::~StartedProcess()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGKILL);
+        wait();
+    }
+}
+
+ProcessResult StartedProcess::wait()
+{
     ProcessResult result;
-    const auto deadline = std::chrono::steady_clock::now()
-                        + std::chrono::milliseconds (static_cast<long> (spec.timeoutSeconds * 1000.0));
 
-    pollfd fds[] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
+    if (pid <= 0)
+        return result;
+
+    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::milliseconds (static_cast<long> (timeoutSeconds * 1000.0));
+
+    pollfd fds[] = { { standardOutput, POLLIN, 0 }, { standardError, POLLIN, 0 } };
     std::string* sinks[] = { &result.standardOutput, &result.standardError };
     int open = 2;
 
@@ -115,8 +137,14 @@ ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
 
     int status = 0;
     waitpid (pid, &status, 0);
+    pid = -1;
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return result;
+}
+
+ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
+{
+    return StartedProcess (program, spec).wait();
 }
 
 } // namespace quorvella::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -26,8 +28,23 @@ struct ProcessSpec
     double timeoutSeconds = 120.0;
 };
 
-/** Runs a program to its end and collects its exit code and both output streams separately.
-    A program still running at the time-out is killed. */
+/** A program started in the background; wait() collects its exit code and both output streams
+    separately. A program still running at the time-out, or when the object goes, is killed. */
+class StartedProcess
+{
+public:
+    StartedProcess (const std::string& program, const ProcessSpec&);
+    ~StartedProcess();
+
+    ProcessResult wait();
+
+private:
+    pid_t pid = -1;
+    int standardOutput = -1, standardError = -1;
+    double timeoutSeconds;
+};
+
+/** Runs a program to its end (see StartedProcess). */
 ProcessResult runProcess (const std::string& program, const ProcessSpec&);
 
 } // namespace quorvella::test

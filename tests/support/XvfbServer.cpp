@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ XvfbServer::XvfbServer()
 
         if (pid == 0)
         {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
             const auto devNull = open ("/dev/null", O_RDWR);
             dup2 (devNull, STDIN_FILENO);
             dup2 (devNull, STDOUT_FILENO);

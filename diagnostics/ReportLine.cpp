@@ -1,0 +1,28 @@
+#include "ReportLine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdio>
+
+namespace quorvella
+{
+
+void reportLine (const juce::String& line)
+{
+    std::printf ("%s\n", line.toRawUTF8());
+
+    if (auto* logger = juce::Logger::getCurrentLogger())
+        logger->writeToLog (line);
+}
+
+float reportDb (float gain)
+{
+    return juce::Decibels::gainToDecibels (gain);
+}
+
+juce::String oneDecimal (double value)
+{
+    return juce::String::formatted ("%.1f", value);
+}
+
+} // namespace quorvella

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella
+{
+
+/** Prints one line of a diagnostic report on standard output (the caller flushes once at the
+    end) and hands it to the framework's logger when one is installed. */
+void reportLine (const juce::String& line);
+
+/** A level in dB the way the reports show it: 20·log10(x) for x > 0, never below -100. */
+float reportDb (float gain);
+
+/** A number with exactly one digit after the point, as the reports print levels. */
+juce::String oneDecimal (double value);
+
+} // namespace quorvella
