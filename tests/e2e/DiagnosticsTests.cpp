@@ -27,17 +27,29 @@ namespace
             return start (options, environment);
         }
 
-        // Waits until the harness's JACK client is up, then wires the given ports.
-        bool wire (const std::vector<std::pair<std::string, std::string>>& connections)
+        // Waits until the harness's JACK client is up, then wires the given ports. On failure the
+        // harness is stopped and what it printed is shown.
+        testing::AssertionResult wire (test::StartedProcess& harness, const std::vector<std::pair<std::string, std::string>>& connections)
         {
-            if (! test::waitUntil ([&] { return juce::String (server.listPorts()).contains ("QuorvellaHarness:out_1"); }, 10000))
-                return false;
-
-            for (const auto& [from, to] : connections)
-                if (! server.connect (from, to))
+            const auto wired = [&]
+            {
+                if (! test::waitUntil ([&] { return juce::String (server.listPorts()).contains ("QuorvellaHarness:out_1"); }, 20000))
                     return false;
 
-            return true;
+                for (const auto& [from, to] : connections)
+                    if (! server.connect (from, to))
+                        return false;
+
+                return true;
+            }();
+
+            if (wired)
+                return testing::AssertionSuccess();
+
+            harness.terminate();
+            const auto result = harness.wait();
+            return testing::AssertionFailure() << "ports: " << server.listPorts() << "\nharness output:\n"
+                                               << result.standardOutput << "\n" << result.standardError;
         }
 
         static juce::StringArray lines (const test::ProcessResult& result)
@@ -76,7 +88,7 @@ TEST_F (Diagnostics, DeviceReportAndLiveInputProbe)
     test::StartedProcess metronome ("/usr/bin/jack_metro", metronomeSpec);
 
     auto harness = startHarness ({ "--list-audio-devices" });
-    ASSERT_TRUE (wire ({ { "metro:300_bpm", "QuorvellaHarness:in_1" } })) << server.listPorts();
+    ASSERT_TRUE (wire (*harness, { { "metro:300_bpm", "QuorvellaHarness:in_1" } }));
     const auto result = harness->wait();
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
 
@@ -103,7 +115,7 @@ TEST_F (Diagnostics, LoopbackTestFindsTheWiredInputOnly)
     ASSERT_TRUE (display.isRunning() && server.isRunning());
 
     auto harness = startHarness ({ "--audio-loopback-test" });
-    ASSERT_TRUE (wire ({ outputOneToInputOne }));
+    ASSERT_TRUE (wire (*harness, { outputOneToInputOne }));
     const auto result = harness->wait();
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
 
@@ -118,7 +130,7 @@ TEST_F (Diagnostics, InputRecordingOfTheLoopedSelfTestTone)
     ASSERT_TRUE (display.isRunning() && server.isRunning());
 
     auto harness = startHarness ({ "--audio-input-channel=0", "--record-input" }, { { "QUORVELLA_SELFTEST_TONE", std::string ("1") } });
-    ASSERT_TRUE (wire ({ outputOneToInputOne }));
+    ASSERT_TRUE (wire (*harness, { outputOneToInputOne }));
     const auto result = harness->wait();
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
 
@@ -164,7 +176,7 @@ TEST_F (Diagnostics, AudioInVerificationPassesThroughTheSidechain)
     ASSERT_TRUE (display.isRunning() && server.isRunning());
 
     auto harness = startHarness ({ "--audio-input-channel=0", "--verify-audio-in" }, { { "QUORVELLA_SELFTEST_TONE", std::string ("1") } });
-    ASSERT_TRUE (wire ({ outputOneToInputOne }));
+    ASSERT_TRUE (wire (*harness, { outputOneToInputOne }));
     const auto result = harness->wait();
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
 

@@ -82,6 +82,12 @@ StartedProcess::~StartedProcess()
     }
 }
 
+void StartedProcess::terminate()
+{
+    if (pid > 0)
+        kill (pid, SIGTERM);
+}
+
 ProcessResult StartedProcess::wait()
 {
     ProcessResult result;

@@ -38,6 +38,9 @@ public:
 
     ProcessResult wait();
 
+    /** Asks the program to end (SIGTERM); wait() then collects what it wrote. */
+    void terminate();
+
 private:
     pid_t pid = -1;
     int standardOutput = -1, standardError = -1;
