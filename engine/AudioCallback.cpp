@@ -23,8 +23,15 @@ namespace
                 juce::FloatVectorOperations::clear (channels[ch], numSamples);
     }
 
-    bool isNoteOn (const juce::MidiMessage& m)   { return m.isNoteOn(); }
-    bool isNoteOff (const juce::MidiMessage& m)  { return m.isNoteOff (true); }
+    // Keeps the table of held notes up to date with one message; false when it is no note.
+    bool trackHeldNote (std::array<std::atomic<bool>, 128>& heldNotes, const juce::MidiMessage& message)
+    {
+        if (! message.isNoteOnOrOff())
+            return false;
+
+        heldNotes[static_cast<size_t> (message.getNoteNumber())].store (message.isNoteOn(), std::memory_order_relaxed);
+        return true;
+    }
 
     void raisePeak (std::atomic<float>& peak, float level)
     {
@@ -99,15 +106,7 @@ void TestAudioProcessor::audioDeviceIOCallbackWithContext (const float* const* i
     {
         const auto message = metadata.getMessage();
 
-        if (isNoteOn (message))
-        {
-            heldNotes[static_cast<size_t> (message.getNoteNumber())].store (true, std::memory_order_relaxed);
-        }
-        else if (isNoteOff (message))
-        {
-            heldNotes[static_cast<size_t> (message.getNoteNumber())].store (false, std::memory_order_relaxed);
-        }
-        else if (message.isController())
+        if (! trackHeldNote (heldNotes, message) && message.isController())
         {
             lastCcNumber.store (message.getControllerNumber(), std::memory_order_relaxed);
             lastCcValue.store (message.getControllerValue(), std::memory_order_relaxed);
@@ -126,14 +125,7 @@ void TestAudioProcessor::audioDeviceIOCallbackWithContext (const float* const* i
     blockMidi.addEvents (ccMidi, 0, numSamples, 0);
 
     for (const auto metadata : blockMidi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (isNoteOn (message))
-            heldNotes[static_cast<size_t> (message.getNoteNumber())].store (true, std::memory_order_relaxed);
-        else if (isNoteOff (message))
-            heldNotes[static_cast<size_t> (message.getNoteNumber())].store (false, std::memory_order_relaxed);
-    }
+        trackHeldNote (heldNotes, metadata.getMessage());
 
     if (synth != nullptr)
     {

@@ -82,10 +82,10 @@ TEST_F (Diagnostics, DeviceReportAndLiveInputProbe)
     ASSERT_TRUE (display.isRunning() && server.isRunning());
 
     // A metronome's clicks: a loud signal that keeps changing, on input 1 only.
-    test::ProcessSpec metronomeSpec;
-    metronomeSpec.arguments = { "-n", "metro", "-b", "300" };
-    metronomeSpec.environment["JACK_DEFAULT_SERVER"] = server.name();
-    test::StartedProcess metronome ("/usr/bin/jack_metro", metronomeSpec);
+    test::LaunchOptions metronomeLaunch;
+    metronomeLaunch.arguments = { "-n", "metro", "-b", "300" };
+    metronomeLaunch.environment["JACK_DEFAULT_SERVER"] = server.name();
+    test::StartedProcess metronome ("/usr/bin/jack_metro", metronomeLaunch);
 
     auto harness = startHarness ({ "--list-audio-devices" });
     ASSERT_TRUE (wire (*harness, { { "metro:300_bpm", "QuorvellaHarness:in_1" } }));

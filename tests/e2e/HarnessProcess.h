@@ -23,17 +23,17 @@ struct HarnessProcess : testing::Test
     std::unique_ptr<StartedProcess> start (std::vector<std::string> arguments,
                                            std::map<std::string, std::optional<std::string>> environment = {})
     {
-        ProcessSpec spec;
-        spec.arguments = std::move (arguments);
-        spec.workingDirectory = work.path().getFullPathName().toStdString();
-        spec.environment = { { "QUORVELLA_SYNTH_VST3", std::nullopt }, { "QUORVELLA_VST3_DIR", std::nullopt },
+        LaunchOptions launch;
+        launch.arguments = std::move (arguments);
+        launch.workingDirectory = work.path().getFullPathName().toStdString();
+        launch.environment = { { "QUORVELLA_SYNTH_VST3", std::nullopt }, { "QUORVELLA_VST3_DIR", std::nullopt },
                              { "HOME", work.path().getFullPathName().toStdString() },
                              { "XDG_CONFIG_HOME", (work / ".config").getFullPathName().toStdString() } };
 
         for (const auto& [name, value] : environment)
-            spec.environment[name] = value;
+            launch.environment[name] = value;
 
-        return std::make_unique<StartedProcess> (harnessExecutable().getFullPathName().toStdString(), spec);
+        return std::make_unique<StartedProcess> (harnessExecutable().getFullPathName().toStdString(), launch);
     }
 
     static std::string synthOption (const juce::File& bundle = referenceSynthBundle())

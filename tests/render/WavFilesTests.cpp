@@ -128,7 +128,7 @@ TEST (WavFiles, InputAudioFromMp3)
     test::TempFolder temp;
     ASSERT_TRUE (test::writeAudioFile (temp / "tone.wav", test::makeSine (2, 44100, 1000.0, 44100.0, 0.5f), 44100.0));
 
-    test::ProcessSpec encode;
+    test::LaunchOptions encode;
     encode.arguments = { "--quiet", (temp / "tone.wav").getFullPathName().toStdString(),
                          (temp / "tone.mp3").getFullPathName().toStdString() };
     const auto lame = test::runProcess ("/usr/bin/lame", encode);

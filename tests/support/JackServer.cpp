@@ -2,11 +2,8 @@
 
 #include "ProcessRunner.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
 
 namespace quorvella::test
 {
@@ -15,11 +12,11 @@ namespace
 {
     test::ProcessResult runJackTool (const std::string& serverName, std::vector<std::string> arguments, const char* tool)
     {
-        test::ProcessSpec spec;
-        spec.arguments = std::move (arguments);
-        spec.environment["JACK_DEFAULT_SERVER"] = serverName;
-        spec.timeoutSeconds = 10.0;
-        return test::runProcess (std::string ("/usr/bin/") + tool, spec);
+        test::LaunchOptions launch;
+        launch.arguments = std::move (arguments);
+        launch.environment["JACK_DEFAULT_SERVER"] = serverName;
+        launch.timeoutSeconds = 10.0;
+        return test::runProcess (std::string ("/usr/bin/") + tool, launch);
     }
 }
 
@@ -52,26 +49,9 @@ bool JackServer::start (bool realtime, int sampleRate, int periodSize, int captu
                                   std::string ("-P"), std::to_string (playbackChannels) })
         arguments.push_back (argument);
 
-    pid = fork();
-
-    if (pid == 0)
-    {
-        // A test that dies takes its server with it (a host allows only a few JACK servers).
-        prctl (PR_SET_PDEATHSIG, SIGTERM);
-        const auto devNull = open ("/dev/null", O_RDWR);
-        dup2 (devNull, STDIN_FILENO);
-        dup2 (devNull, STDOUT_FILENO);
-        dup2 (devNull, STDERR_FILENO);
-
-        std::vector<char*> argv;
-
-        for (auto& argument : arguments)
-            argv.push_back (argument.data());
-
-        argv.push_back (nullptr);
-        execv (argv[0], argv.data());
-        _exit (127);
-    }
+    // A host allows only a few JACK servers at once: one left behind by a test that died
+    // would take a place for good, so the server ends with the test that started it.
+    pid = startServer (arguments);
 
     if (pid < 0 || runJackTool (serverName, { "-w", "-t", "5" }, "jack_wait").exitCode != 0)
     {
@@ -84,12 +64,7 @@ bool JackServer::start (bool realtime, int sampleRate, int periodSize, int captu
 
 void JackServer::stop()
 {
-    if (pid <= 0)
-        return;
-
-    kill (pid, SIGTERM);
-    int status = 0;
-    waitpid (pid, &status, 0);
+    stopServer (pid);
     pid = -1;
 }
 

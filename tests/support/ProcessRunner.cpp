@@ -14,7 +14,7 @@ namespace quorvella::test
 
 namespace
 {
-    [[noreturn]] void runChild (const std::string& program, const ProcessSpec& spec, int outWrite, int errWrite)
+    [[noreturn]] void runChild (const std::string& program, const LaunchOptions& launch, int outWrite, int errWrite)
     {
         // A test that dies leaves nothing running behind it.
         prctl (PR_SET_PDEATHSIG, SIGKILL);
@@ -24,13 +24,13 @@ namespace
         const auto devNull = open ("/dev/null", O_RDONLY);
         dup2 (devNull, STDIN_FILENO);
 
-        if (! spec.workingDirectory.empty() && chdir (spec.workingDirectory.c_str()) != 0)
+        if (! launch.workingDirectory.empty() && chdir (launch.workingDirectory.c_str()) != 0)
             _exit (127);
 
-        if (spec.environment.count ("DISPLAY") == 0)
+        if (launch.environment.count ("DISPLAY") == 0)
             unsetenv ("DISPLAY");
 
-        for (const auto& [name, value] : spec.environment)
+        for (const auto& [name, value] : launch.environment)
         {
             if (value.has_value())
                 setenv (name.c_str(), value->c_str(), 1);
@@ -41,7 +41,7 @@ namespace
         std::vector<char*> argv;
         argv.push_back (const_cast<char*> (program.c_str()));
 
-        for (const auto& argument : spec.arguments)
+        for (const auto& argument : launch.arguments)
             argv.push_back (const_cast<char*> (argument.c_str()));
 
         argv.push_back (nullptr);
@@ -50,8 +50,8 @@ namespace
     }
 }
 
-StartedProcess::StartedProcess (const std::string& program, const ProcessSpec& spec)
-    : timeoutSeconds (spec.timeoutSeconds)
+StartedProcess::StartedProcess (const std::string& program, const LaunchOptions& launch)
+    : timeoutSeconds (launch.timeoutSeconds)
 {
     int outPipe[2], errPipe[2];
 
@@ -64,7 +64,7 @@ StartedProcess::StartedProcess (const std::string& program, const ProcessSpec& s
     {
         close (outPipe[0]);
         close (errPipe[0]);
-        runChild (program, spec, outPipe[1], errPipe[1]);
+        runChild (program, launch, outPipe[1], errPipe[1]);
     }
 
     close (outPipe[1]);
@@ -148,9 +148,43 @@ ProcessResult StartedProcess::wait()
     return result;
 }
 
-ProcessResult runProcess (const std::string& program, const ProcessSpec& spec)
+pid_t startServer (const std::vector<std::string>& arguments)
 {
-    return StartedProcess (program, spec).wait();
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+        const auto devNull = open ("/dev/null", O_RDWR);
+        dup2 (devNull, STDIN_FILENO);
+        dup2 (devNull, STDOUT_FILENO);
+        dup2 (devNull, STDERR_FILENO);
+
+        std::vector<char*> argv;
+
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+
+        argv.push_back (nullptr);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    return pid;
+}
+
+void stopServer (pid_t pid)
+{
+    if (pid <= 0)
+        return;
+
+    kill (pid, SIGTERM);
+    waitpid (pid, nullptr, 0);
+}
+
+ProcessResult runProcess (const std::string& program, const LaunchOptions& launch)
+{
+    return StartedProcess (program, launch).wait();
 }
 
 } // namespace quorvella::test

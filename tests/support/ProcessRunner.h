@@ -20,7 +20,7 @@ struct ProcessResult
 
 /** How to start a program: its arguments, the working folder, and environment changes (a value
     of nothing removes the variable). DISPLAY is removed unless set here. */
-struct ProcessSpec
+struct LaunchOptions
 {
     std::vector<std::string> arguments;
     std::string workingDirectory;
@@ -33,7 +33,7 @@ struct ProcessSpec
 class StartedProcess
 {
 public:
-    StartedProcess (const std::string& program, const ProcessSpec&);
+    StartedProcess (const std::string& program, const LaunchOptions&);
     ~StartedProcess();
 
     ProcessResult wait();
@@ -47,7 +47,15 @@ private:
     double timeoutSeconds;
 };
 
+/** Starts a server program in the background with its standard streams on /dev/null. It is
+    sent SIGTERM when the thread that started it ends, so a test that dies takes its servers with
+    it. Returns its process id, or -1. */
+pid_t startServer (const std::vector<std::string>& arguments);
+
+/** Ends a server started by startServer: SIGTERM, then waits for it. */
+void stopServer (pid_t);
+
 /** Runs a program to its end (see StartedProcess). */
-ProcessResult runProcess (const std::string& program, const ProcessSpec&);
+ProcessResult runProcess (const std::string& program, const LaunchOptions&);
 
 } // namespace quorvella::test

@@ -32,24 +32,24 @@ namespace
     {
     public:
         SimulatedDevice (const juce::String& typeName, SimulatedDeviceSpec s, std::shared_ptr<SimulatedDeviceControls> c)
-            : AudioIODevice (s.name, typeName), Thread ("simulated audio device"), spec (std::move (s)), controls (std::move (c))
+            : AudioIODevice (s.name, typeName), Thread ("simulated audio device"), device (std::move (s)), controls (std::move (c))
         {
         }
 
         ~SimulatedDevice() override { close(); }
 
-        juce::StringArray getOutputChannelNames() override      { return channelNames ("Out", spec.outputs, spec.namedChannels); }
-        juce::StringArray getInputChannelNames() override       { return channelNames ("In", spec.inputs, spec.namedChannels); }
-        juce::Array<double> getAvailableSampleRates() override  { return { spec.sampleRate }; }
-        juce::Array<int> getAvailableBufferSizes() override     { return { spec.blockSize }; }
-        int getDefaultBufferSize() override                     { return spec.blockSize; }
+        juce::StringArray getOutputChannelNames() override      { return channelNames ("Out", device.outputs, device.namedChannels); }
+        juce::StringArray getInputChannelNames() override       { return channelNames ("In", device.inputs, device.namedChannels); }
+        juce::Array<double> getAvailableSampleRates() override  { return { device.sampleRate }; }
+        juce::Array<int> getAvailableBufferSizes() override     { return { device.blockSize }; }
+        int getDefaultBufferSize() override                     { return device.blockSize; }
 
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
             activeInputs = inputs;
-            activeInputs.setRange (spec.inputs, juce::jmax (0, inputs.getHighestBit() + 1 - spec.inputs), false);
+            activeInputs.setRange (device.inputs, juce::jmax (0, inputs.getHighestBit() + 1 - device.inputs), false);
             activeOutputs = outputs;
-            activeOutputs.setRange (spec.outputs, juce::jmax (0, outputs.getHighestBit() + 1 - spec.outputs), false);
+            activeOutputs.setRange (device.outputs, juce::jmax (0, outputs.getHighestBit() + 1 - device.outputs), false);
             opened = true;
             controls->log ("open " + getName());
             return {};
@@ -98,8 +98,8 @@ namespace
 
         bool isPlaying() override                               { return callback != nullptr; }
         juce::String getLastError() override                    { return {}; }
-        int getCurrentBufferSizeSamples() override              { return spec.blockSize; }
-        double getCurrentSampleRate() override                  { return spec.sampleRate; }
+        int getCurrentBufferSizeSamples() override              { return device.blockSize; }
+        double getCurrentSampleRate() override                  { return device.sampleRate; }
         int getCurrentBitDepth() override                       { return 32; }
         juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
         juce::BigInteger getActiveInputChannels() const override  { return activeInputs; }
@@ -110,9 +110,9 @@ namespace
         void run() override
         {
             const auto numIn = activeInputs.countNumberOfSetBits(), numOut = activeOutputs.countNumberOfSetBits();
-            juce::AudioBuffer<float> inputs (juce::jmax (1, numIn), spec.blockSize), outputs (juce::jmax (1, numOut), spec.blockSize);
+            juce::AudioBuffer<float> inputs (juce::jmax (1, numIn), device.blockSize), outputs (juce::jmax (1, numOut), device.blockSize);
             inputs.clear();
-            const auto periodMs = spec.blockSize * 1000.0 / spec.sampleRate;
+            const auto periodMs = device.blockSize * 1000.0 / device.sampleRate;
             auto next = juce::Time::getMillisecondCounterHiRes();
 
             while (! threadShouldExit())
@@ -124,7 +124,7 @@ namespace
                     if (callback != nullptr)
                         callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), numIn,
                                                                     outputs.getArrayOfWritePointers(), numOut,
-                                                                    spec.blockSize, {});
+                                                                    device.blockSize, {});
                 }
 
                 next += periodMs;
@@ -137,7 +137,7 @@ namespace
             }
         }
 
-        const SimulatedDeviceSpec spec;
+        const SimulatedDeviceSpec device;
         const std::shared_ptr<SimulatedDeviceControls> controls;
         juce::BigInteger activeInputs, activeOutputs;
         bool opened = false;

@@ -2,9 +2,6 @@
 
 #include "ProcessRunner.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +14,10 @@ namespace
 {
     bool displayAnswers (const std::string& display)
     {
-        ProcessSpec spec;
-        spec.arguments = { "-display", display };
-        spec.timeoutSeconds = 5.0;
-        return runProcess ("/usr/bin/xdpyinfo", spec).exitCode == 0;
+        LaunchOptions launch;
+        launch.arguments = { "-display", display };
+        launch.timeoutSeconds = 5.0;
+        return runProcess ("/usr/bin/xdpyinfo", launch).exitCode == 0;
     }
 }
 
@@ -33,18 +30,7 @@ XvfbServer::XvfbServer()
             continue;
 
         displayName = ":" + std::to_string (number);
-        pid = fork();
-
-        if (pid == 0)
-        {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            const auto devNull = open ("/dev/null", O_RDWR);
-            dup2 (devNull, STDIN_FILENO);
-            dup2 (devNull, STDOUT_FILENO);
-            dup2 (devNull, STDERR_FILENO);
-            execl ("/usr/bin/Xvfb", "Xvfb", displayName.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr);
-            _exit (127);
-        }
+        pid = startServer ({ "/usr/bin/Xvfb", displayName, "-screen", "0", "1920x1080x24", "-nolisten", "tcp" });
 
         for (int attempt = 0; attempt < 50; ++attempt)
         {
@@ -54,24 +40,22 @@ XvfbServer::XvfbServer()
             int status = 0;
 
             if (waitpid (pid, &status, WNOHANG) == pid)
-                break; // it exited: the number was taken after all
+            {
+                pid = -1; // it exited: the number was taken after all
+                break;
+            }
 
             usleep (100000);
         }
 
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
+        stopServer (pid);
         pid = -1;
     }
 }
 
 XvfbServer::~XvfbServer()
 {
-    if (pid > 0)
-    {
-        kill (pid, SIGTERM);
-        waitpid (pid, nullptr, 0);
-    }
+    stopServer (pid);
 }
 
 } // namespace quorvella::test
