@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "DeviceCommands.h"
+#include "WindowEnvironment.h"
 #include "platform/ScreenCapture.h"
 #include "render/LiveRender.h"
 #include "render/RenderRunner.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MainWindow.h"
-#include "WindowEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
