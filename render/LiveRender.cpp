@@ -44,8 +44,9 @@ namespace
     // negative or meaningless length renders nothing.
     int totalFrames (const LiveRenderSettings& s)
     {
+        constexpr float largestIntFloat = 2147483520.0f; // the largest float below 2^31
         const auto frames = std::nearbyint (static_cast<float> (s.sampleRate) * s.seconds);
-        return std::isfinite (frames) && frames > 0.0f ? static_cast<int> (juce::jmin (frames, 2147483520.0f)) : 0;
+        return std::isfinite (frames) && frames > 0.0f ? static_cast<int> (juce::jmin (frames, largestIntFloat)) : 0;
     }
 }
 
