@@ -156,19 +156,22 @@ int runLiveRenderCommand (const juce::StringArray& tokens)
             std::fprintf (stderr, "render-live: failed to write WAV %s\n", settings.outPath.toRawUTF8());
     }
 
+    std::vector<float> levels;
     juce::Array<juce::var> perChannel;
 
     for (int ch = 0; ch < channels; ++ch)
-        perChannel.add (static_cast<double> (channelRmsDb (rendered, ch, settings.sampleRate)));
+    {
+        levels.push_back (channelRmsDb (rendered, ch, settings.sampleRate));
+        perChannel.add (static_cast<double> (levels.back()));
+    }
 
-    const auto devCh0 = channelRmsDb (rendered, 0, settings.sampleRate);
-    const auto devCh1 = channelRmsDb (rendered, 1, settings.sampleRate);
+    const auto devCh0 = levels[0], devCh1 = levels[1];
 
     std::printf ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):\n", channels, settings.note);
 
     for (int ch = 0; ch < channels; ++ch)
         std::printf ("    devCh%-2d (%s) = %7.2f dB\n", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
-                     static_cast<double> (perChannel.getReference (ch)));
+                     static_cast<double> (levels[static_cast<size_t> (ch)]));
 
     const auto bothSpeakersAudible = devCh0 > -90.0f && devCh1 > -90.0f;
     const auto imbalance = std::abs (devCh0 - devCh1);

@@ -132,7 +132,9 @@ void SynthHarnessComponent::handleAsyncUpdate()
 
 bool SynthHarnessComponent::loadSynthIntoWindow (const juce::String& path)
 {
-    if (path.isEmpty() || ! resolvePath (path).exists())
+    const auto bundle = resolvePath (path);
+
+    if (path.isEmpty() || ! bundle.exists())
     {
         synthLabel.setText ("Synth: not found", juce::dontSendNotification);
         setStatus ("Plugin not found: " + path, juce::Colour (Palette::alert));
@@ -146,7 +148,7 @@ bool SynthHarnessComponent::loadSynthIntoWindow (const juce::String& path)
         editor.reset();
     }
 
-    if (! engine->loadSynth (resolvePath (path)))
+    if (! engine->loadSynth (bundle))
     {
         synthLabel.setText ("Synth: load failed", juce::dontSendNotification);
         setStatus ("Failed to load: " + path, juce::Colour (Palette::alert));

@@ -77,7 +77,9 @@ TEST (NeomorphicLookAndFeel, TinyBoxesStillDraw)
     NeomorphicLookAndFeel lookAndFeel;
     juce::ComboBox box;
     box.setBounds (0, 0, 3, 3);
-    EXPECT_TRUE (drawBox (lookAndFeel, box, 3, 3).isValid());
+
+    // A box too small for a face: no pixel takes the face colour.
+    EXPECT_NE (drawBox (lookAndFeel, box, 3, 3).getPixelAt (1, 1), juce::Colour (NeomorphicLookAndFeel::faceColour));
 }
 
 } // namespace quorvella
