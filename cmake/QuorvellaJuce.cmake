@@ -9,6 +9,37 @@ set(QUORVELLA_JUCE_BASE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
+# The codec libraries under JUCE's image and audio formats. Debian's JUCE takes them from the
+# system: on Linux through its own pkg-config target, on Windows from the static libraries that
+# scripts/windows/setup.sh cross-builds (with a header fix for libjpeg-turbo's Windows headers).
+add_library(quorvella_juce_codecs INTERFACE)
+target_link_libraries(quorvella_juce_codecs INTERFACE PkgConfig::AUDIO_CODECS)
+if(WIN32)
+    pkg_check_modules(WINDOWS_IMAGE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    target_include_directories(quorvella_juce_codecs INTERFACE ${PROJECT_SOURCE_DIR}/cmake/mingw-include)
+    target_compile_definitions(quorvella_juce_codecs INTERFACE FLAC__NO_DLL)
+    target_link_libraries(quorvella_juce_codecs INTERFACE PkgConfig::WINDOWS_IMAGE_CODECS)
+else()
+    target_link_libraries(quorvella_juce_codecs INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
+# Device types and compressed-audio readers differ by platform: JACK and ALSA with JUCE's own
+# MP3 reader on Linux; on Windows, Windows Audio and DirectSound with the Windows Media reader
+# (JUCE's defaults there; ASIO stays out, its SDK is not available).
+if(WIN32)
+    set(QUORVELLA_PLATFORM_DEFINITIONS
+        JUCE_WASAPI=1
+        JUCE_DIRECTSOUND=1
+        JUCE_ASIO=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=1)
+else()
+    set(QUORVELLA_PLATFORM_DEFINITIONS
+        JUCE_JACK=1
+        JUCE_JACK_CLIENT_NAME="QuorvellaHarness"
+        JUCE_ALSA=1
+        JUCE_USE_MP3AUDIOFORMAT=1)
+endif()
+
 # The JUCE modules the harness uses, compiled once into one static library that the harness,
 # the tests and the benchmarks all link. The module settings are public so that every consumer
 # sees exactly the configuration the modules were compiled with.
@@ -22,8 +53,7 @@ target_link_libraries(quorvella_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        PkgConfig::AUDIO_CODECS)
+        quorvella_juce_codecs)
 target_compile_definitions(quorvella_juce
     PUBLIC
         ${QUORVELLA_JUCE_BASE_DEFINITIONS}
@@ -31,10 +61,7 @@ target_compile_definitions(quorvella_juce
         JUCE_STANDALONE_APPLICATION=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_PLUGINHOST_VST3=1
-        JUCE_JACK=1
-        JUCE_JACK_CLIENT_NAME="QuorvellaHarness"
-        JUCE_ALSA=1
-        JUCE_USE_MP3AUDIOFORMAT=1
+        ${QUORVELLA_PLATFORM_DEFINITIONS}
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
     INTERFACE

@@ -10,6 +10,24 @@ void addHostedFormats (juce::AudioPluginFormatManager& formatManager)
     formatManager.addFormat (new juce::VST3PluginFormat());
 }
 
+namespace
+{
+    /** The file JUCE's VST3 scanner must be given for a bundle. On Windows this version of JUCE
+        loads only the module inside a bundle folder (Contents/x86_64-win/<bundle name>), so a
+        bundle folder is resolved to it here; a single-file plugin is taken as it is. */
+    juce::String vst3ModulePath (const juce::String& bundlePath)
+    {
+       #if JUCE_WINDOWS
+        const juce::File bundle (bundlePath);
+
+        if (bundle.isDirectory())
+            return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+       #endif
+
+        return bundlePath;
+    }
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> createFirstPluginInstance (juce::AudioPluginFormatManager& formatManager,
                                                                       const juce::String& bundlePath,
                                                                       double sampleRate,
@@ -17,7 +35,7 @@ std::unique_ptr<juce::AudioPluginInstance> createFirstPluginInstance (juce::Audi
 {
     juce::VST3PluginFormat scanner;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    scanner.findAllTypesForFile (descriptions, bundlePath);
+    scanner.findAllTypesForFile (descriptions, vst3ModulePath (bundlePath));
 
     if (descriptions.isEmpty())
         return nullptr;

@@ -11,7 +11,7 @@ namespace quorvella
 TEST (WindowSizeFile, LivesInTheApplicationDataFolder)
 {
     test::IsolatedUserFolders folders;
-    EXPECT_EQ (windowSizeFile(), folders.path().getChildFile (".config/Quorvella/harness_window.json"));
+    EXPECT_EQ (windowSizeFile(), folders.applicationDataFolder().getChildFile ("Quorvella/harness_window.json"));
 }
 
 TEST (WindowSizeFile, Reading)

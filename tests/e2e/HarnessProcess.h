@@ -23,6 +23,13 @@ struct HarnessProcess : testing::Test
     std::unique_ptr<StartedProcess> start (std::vector<std::string> arguments,
                                            std::map<std::string, std::optional<std::string>> environment = {})
     {
+        return startProgram (harnessExecutable(), std::move (arguments), std::move (environment));
+    }
+
+    /** Another program (a build of the harness for elsewhere, or what runs one) started the same way. */
+    std::unique_ptr<StartedProcess> startProgram (const juce::File& program, std::vector<std::string> arguments,
+                                                  std::map<std::string, std::optional<std::string>> environment = {})
+    {
         LaunchOptions launch;
         launch.arguments = std::move (arguments);
         launch.workingDirectory = work.path().getFullPathName().toStdString();
@@ -33,7 +40,7 @@ struct HarnessProcess : testing::Test
         for (const auto& [name, value] : environment)
             launch.environment[name] = value;
 
-        return std::make_unique<StartedProcess> (harnessExecutable().getFullPathName().toStdString(), launch);
+        return std::make_unique<StartedProcess> (program.getFullPathName().toStdString(), launch);
     }
 
     static std::string synthOption (const juce::File& bundle = referenceSynthBundle())

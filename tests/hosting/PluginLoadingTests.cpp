@@ -25,7 +25,9 @@ TEST (PluginLoading, RealBundlesLoadWithAllBusesOnAndNonRealtime)
     const Case cases[] = {
         { test::referenceSynthBundle(), 2, 2 },
         { test::referenceNoInputBundle(), 0, 2 },
+       #if JUCE_LINUX
         { test::thirdPartyBundle(), 1, 1 },
+       #endif
     };
 
     for (const auto& c : cases)

@@ -61,6 +61,7 @@ TEST (JsonText, FileReplacementCreatesFoldersAndReplacesContent)
     EXPECT_TRUE (replaceFileWithText (file, "{}"));
     EXPECT_EQ (file.loadFileAsString(), "{}");
     EXPECT_FALSE (replaceFileWithText (temp.path(), "{}"));
+    EXPECT_EQ (file.loadFileAsString(), "{}");
 }
 
 } // namespace quorvella

@@ -1,8 +1,11 @@
 #include "render/WavFiles.h"
 
 #include "support/AudioFiles.h"
-#include "support/ProcessRunner.h"
 #include "support/TempFolder.h"
+
+#if JUCE_LINUX
+ #include "support/ProcessRunner.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,8 @@ TEST (WavFiles, InputAudioInEveryFormat)
     }
 }
 
+// MP3 through JUCE's own reader, with a file encoded by lame.
+#if JUCE_LINUX
 TEST (WavFiles, InputAudioFromMp3)
 {
     test::TempFolder temp;
@@ -139,6 +144,7 @@ TEST (WavFiles, InputAudioFromMp3)
     EXPECT_GE (loaded.getNumSamples(), 44100);
     EXPECT_NEAR (test::channelRmsDb (loaded, 0), test::channelRmsDb (test::makeSine (1, 44100, 1000.0, 44100.0, 0.5f), 0), 1.0);
 }
+#endif
 
 TEST (WavFiles, UnreadableInputGivesTwoChannelsWithoutSamples)
 {

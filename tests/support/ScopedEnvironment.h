@@ -36,10 +36,16 @@ public:
 private:
     static void apply (const std::string& name, const std::optional<std::string>& value)
     {
+       #if JUCE_WINDOWS
+        // The C runtime mirrors this into the process's environment block; an empty value removes
+        // the variable.
+        ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
+       #else
         if (value.has_value())
             ::setenv (name.c_str(), value->c_str(), 1);
         else
             ::unsetenv (name.c_str());
+       #endif
     }
 
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;

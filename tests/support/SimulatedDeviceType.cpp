@@ -185,7 +185,17 @@ juce::AudioIODevice* SimulatedDeviceType::createDevice (const juce::String& outp
 void addSimulatedDeviceType (juce::AudioDeviceManager& deviceManager, const juce::String& typeName,
                              std::shared_ptr<SimulatedDeviceControls> controls)
 {
-    deviceManager.getAvailableDeviceTypes();
+    // The built-in types are created first, so they stay. A built-in type of the same name (the
+    // real "Windows Audio" on Windows) makes way for the simulated one.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() == typeName)
+        {
+            deviceManager.removeAudioDeviceType (type);
+            break;
+        }
+    }
+
     deviceManager.addAudioDeviceType (std::make_unique<SimulatedDeviceType> (typeName, std::move (controls)));
 }
 

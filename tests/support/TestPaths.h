@@ -12,7 +12,9 @@ inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFE
 inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
 inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 
+#if JUCE_LINUX
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */
 inline juce::File thirdPartyBundle()         { return juce::File ("/usr/lib/vst3/ZamEQ2.vst3"); }
+#endif
 
 } // namespace quorvella::test
