@@ -23,15 +23,15 @@ else()
     target_link_libraries(quorvella_juce_codecs INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
-# Device types and compressed-audio readers differ by platform: JACK and ALSA with JUCE's own
-# MP3 reader on Linux; on Windows, Windows Audio and DirectSound with the Windows Media reader
-# (JUCE's defaults there; ASIO stays out, its SDK is not available).
+# Device types differ by platform: JACK and ALSA on Linux; Windows Audio and DirectSound on
+# Windows (ASIO stays out, its SDK is not available). MP3 input goes through JUCE's own MP3 reader
+# on both: JUCE compiles its Windows Media reader only with Microsoft's compiler, never with MinGW.
 if(WIN32)
     set(QUORVELLA_PLATFORM_DEFINITIONS
         JUCE_WASAPI=1
         JUCE_DIRECTSOUND=1
         JUCE_ASIO=0
-        JUCE_USE_WINDOWS_MEDIA_FORMAT=1)
+        JUCE_USE_MP3AUDIOFORMAT=1)
 else()
     set(QUORVELLA_PLATFORM_DEFINITIONS
         JUCE_JACK=1

@@ -16,9 +16,28 @@ namespace
     constexpr const wchar_t* appDataValue = L"AppData";
 }
 
-// The registry value as it was (its type too: normally REG_EXPAND_SZ "%USERPROFILE%\...").
+// The registry value as it was (its type too: normally REG_EXPAND_SZ "%USERPROFILE%\..."), and
+// a system-wide lock held meanwhile: the value belongs to the user, not to this process, so test
+// programs running side by side take turns (else one would save another's redirection as the
+// value to restore).
 struct IsolatedUserFolders::SavedShellFolder
 {
+    SavedShellFolder() : turn (CreateMutexW (nullptr, FALSE, L"Local\\QuorvellaTestUserFolders"))
+    {
+        if (turn != nullptr)
+            WaitForSingleObject (turn, INFINITE);
+    }
+
+    ~SavedShellFolder()
+    {
+        if (turn != nullptr)
+        {
+            ReleaseMutex (turn);
+            CloseHandle (turn);
+        }
+    }
+
+    HANDLE turn;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
     bool existed = false;

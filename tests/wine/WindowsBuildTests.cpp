@@ -128,6 +128,12 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
         bool live;
     };
 
+    // MP3 input, encoded here by lame.
+    test::LaunchOptions encode;
+    encode.arguments = { "--quiet", test::examplesFolder().getChildFile ("input/tone-1khz.wav").getFullPathName().toStdString(),
+                         (work / "tone.mp3").getFullPathName().toStdString() };
+    ASSERT_EQ (test::runProcess ("/usr/bin/lame", encode).exitCode, 0);
+
     const auto example = [] (Build build, const char* name) { return pathFor (build, test::examplesFolder().getChildFile (name)); };
     const auto out = [] (Build build) { return std::string ("--out=") + (build == Build::linuxHost ? "linux.wav" : "windows.wav"); };
 
@@ -138,6 +144,9 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
         { "sidechain input", [&] (Build b) { return std::vector<std::string> {
               "--render", "--synth=" + pathFor (b, referenceSynth (b)), "--script=" + example (b, "scripts/sidechain.json"),
               "--input-wav=" + example (b, "input/tone-1khz.wav"), "--seconds=1", out (b), "--metrics=" }; }, false },
+        { "MP3 input", [&] (Build b) { return std::vector<std::string> {
+              "--render", "--synth=" + pathFor (b, referenceSynth (b)), "--script=" + example (b, "scripts/sidechain.json"),
+              "--input-wav=" + pathFor (b, work / "tone.mp3"), "--seconds=1", out (b), "--metrics=" }; }, false },
         { "live engine", [&] (Build b) { return std::vector<std::string> {
               "--render-live", "--synth=" + pathFor (b, referenceSynth (b)), "--note=60", "--out-channels=4", out (b) }; }, true },
     };
