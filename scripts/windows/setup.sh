@@ -20,7 +20,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev mingw-w64-x86-64-dev
-    wine64
+    wine64 xvfb xauth
     dpkg-dev xz-utils make cmake ninja-build googletest
 )
 missing=()

@@ -185,8 +185,6 @@ juce::AudioIODevice* SimulatedDeviceType::createDevice (const juce::String& outp
 void addSimulatedDeviceType (juce::AudioDeviceManager& deviceManager, const juce::String& typeName,
                              std::shared_ptr<SimulatedDeviceControls> controls)
 {
-    // The built-in types are created first, so they stay. A built-in type of the same name (the
-    // real "Windows Audio" on Windows) makes way for the simulated one.
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type->getTypeName() == typeName)

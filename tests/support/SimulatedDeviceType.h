@@ -55,8 +55,9 @@ private:
     std::shared_ptr<SimulatedDeviceControls> controls;
 };
 
-/** Registers simulated types into a device manager after its built-in ones, so that those are
-    created too. */
+/** Registers a simulated type into a device manager after its built-in ones, so that those are
+    created too; a built-in type of the same name (the real "Windows Audio" on Windows) is
+    replaced. */
 void addSimulatedDeviceType (juce::AudioDeviceManager&, const juce::String& typeName, std::shared_ptr<SimulatedDeviceControls>);
 
 } // namespace quorvella::test
