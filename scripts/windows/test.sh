@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-bash scripts/windows/build.sh > /dev/null
+bash scripts/windows/build.sh
 
 session="$(mktemp -d)"
 export WINEPREFIX="$session/prefix" WINEDEBUG=-all
