@@ -8,12 +8,6 @@ namespace quorvella
 namespace
 {
     constexpr float noBlockYet = 1.0e9f;
-    constexpr float audibleLevel = 1.0e-6f;
-
-    juce::String levelText (float peak)
-    {
-        return peak > audibleLevel ? oneDecimal (reportDb (peak)) + "dB" : juce::String ("silent");
-    }
 }
 
 InputLevelProbe::InputLevelProbe()
@@ -69,7 +63,7 @@ juce::String InputLevelProbe::inputLine (int index, const juce::String& label) c
     const auto minPeak = storedMin > 1.0e8f ? 0.0f : storedMin;
     const auto range = dynamicRangeDb (maxPeak, minPeak);
 
-    auto line = "  [in " + juce::String (index) + " " + label + "] max=" + levelText (maxPeak) + " min=" + levelText (minPeak)
+    auto line = "  [in " + juce::String (index) + " " + label + "] max=" + levelText (maxPeak, "dB") + " min=" + levelText (minPeak, "dB")
               + " dynRange=" + oneDecimal (range) + "dB";
 
     if (range > 12.0f && maxPeak > 1.0e-4f)

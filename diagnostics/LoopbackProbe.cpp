@@ -9,12 +9,6 @@ namespace
 {
     constexpr double toneHz = 440.0;
     constexpr float toneLevel = 0.3f;
-    constexpr float audibleLevel = 1.0e-6f;
-
-    juce::String levelText (float peak)
-    {
-        return peak > audibleLevel ? oneDecimal (reportDb (peak)) + " dB" : juce::String ("silent");
-    }
 }
 
 void LoopbackProbe::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -74,7 +68,7 @@ float toneRiseDb (float basePeak, float tonePeak)
 juce::String LoopbackProbe::inputLine (int index, const juce::String& label) const
 {
     const auto base = basePeak[static_cast<size_t> (index)], tone = tonePeak[static_cast<size_t> (index)];
-    auto line = "  [in " + juce::String (index) + " " + label + "] base=" + levelText (base) + " tone=" + levelText (tone);
+    auto line = "  [in " + juce::String (index) + " " + label + "] base=" + levelText (base, " dB") + " tone=" + levelText (tone, " dB");
 
     if (toneRiseDb (base, tone) > 6.0f)
         line << "  <== PICKED UP TONE";

@@ -25,4 +25,9 @@ juce::String oneDecimal (double value)
     return juce::String::formatted ("%.1f", value);
 }
 
+juce::String levelText (float peak, const char* unit)
+{
+    return peak > audibleLevel ? oneDecimal (reportDb (peak)) + unit : juce::String ("silent");
+}
+
 } // namespace quorvella

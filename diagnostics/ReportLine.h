@@ -15,4 +15,11 @@ float reportDb (float gain);
 /** A number with exactly one digit after the point, as the reports print levels. */
 juce::String oneDecimal (double value);
 
+/** The smallest peak the reports count as sound. */
+constexpr float audibleLevel = 1.0e-6f;
+
+/** A peak as the reports print it: its level with one decimal followed by the unit text (for
+    example "dB" or " dB"), or "silent" when it is not above the audible level. */
+juce::String levelText (float peak, const char* unit);
+
 } // namespace quorvella

@@ -5,17 +5,7 @@ namespace quorvella::platform
 
 int shortMessageLength (juce::uint8 status)
 {
-    if (status < 0xc0) return 3;          // 0x80-0xbf: note off/on, aftertouch, controller
-    if (status < 0xe0) return 2;          // program change, channel pressure
-    if (status < 0xf0) return 3;          // pitch bend
-
-    switch (status)
-    {
-        case 0xf1: return 2;              // time code quarter frame
-        case 0xf2: return 3;              // song position
-        case 0xf3: return 2;              // song select
-        default:   return 1;
-    }
+    return juce::MidiMessage::getMessageLengthFromFirstByte (status);
 }
 
 std::optional<juce::MidiMessage> decodeShortMessage (juce::uint32 packedMessage, double timeStampSeconds)

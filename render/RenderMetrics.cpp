@@ -215,8 +215,8 @@ juce::var RenderMetricsAccumulator::getResult() const
         return result;
 
     const auto n = static_cast<float> (totalSamples);
-    const auto leftDb = numChannels >= 2 ? metricsDb (std::sqrt (leftSumOfSquares / n)) : -144.0f;
-    const auto rightDb = numChannels >= 2 ? metricsDb (std::sqrt (rightSumOfSquares / n)) : -144.0f;
+    const auto leftDb = numChannels >= 2 ? rmsDb (leftSumOfSquares, totalSamples) : -144.0f;
+    const auto rightDb = numChannels >= 2 ? rmsDb (rightSumOfSquares, totalSamples) : -144.0f;
 
     metrics->setProperty ("durationS", totalSamples / sampleRate);
     metrics->setProperty ("peakDbFs", static_cast<double> (metricsDb (peak)));

@@ -13,7 +13,6 @@ TEST (NativeMidiInput, IndicesBeyondTheListedInputsAreRefused)
     ASSERT_NE (backend, nullptr);
 
     const auto count = backend->getNumDevices();
-    EXPECT_GE (count, 0);
 
     for (const auto index : { count, count + 1 })
     {

@@ -91,8 +91,6 @@ juce::File IsolatedUserFolders::applicationDataFolder() const
 
 #else
 
-struct IsolatedUserFolders::SavedShellFolder {};
-
 IsolatedUserFolders::IsolatedUserFolders()
 {
     environment.set ("HOME", home.path().getFullPathName().toStdString())

@@ -26,10 +26,13 @@ public:
 
 private:
     TempFolder home;
-    ScopedEnvironment environment;
 
+   #if JUCE_WINDOWS
     struct SavedShellFolder;
     std::unique_ptr<SavedShellFolder> savedShellFolder;
+   #else
+    ScopedEnvironment environment;
+   #endif
 
     JUCE_DECLARE_NON_COPYABLE (IsolatedUserFolders)
 };

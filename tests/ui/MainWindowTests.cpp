@@ -29,7 +29,7 @@ namespace
 
         juce::String storedSize() const
         {
-            return folders.applicationDataFolder().getChildFile ("Quorvella/harness_window.json").loadFileAsString();
+            return windowSizeFile().loadFileAsString();
         }
 
         test::IsolatedUserFolders folders;
@@ -81,7 +81,7 @@ TEST_F (WindowFixture, ClosingAndDestructionStoreTheSize)
         window.closeButtonPressed();
         EXPECT_EQ (storedSize(), R"({"winW": 700, "winH": 500})");
 
-        folders.applicationDataFolder().getChildFile ("Quorvella/harness_window.json").deleteFile();
+        windowSizeFile().deleteFile();
     }
 
     EXPECT_EQ (storedSize(), R"({"winW": 700, "winH": 500})");
