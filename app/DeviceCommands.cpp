@@ -1,6 +1,7 @@
 #include "DeviceCommands.h"
 
-#include "CommandLine.h"
+#include "common/CommandLine.h"
+#include "common/CommandLineOptions.h"
 #include "ui/SynthHarnessComponent.h"
 
 namespace quorvella
@@ -10,6 +11,12 @@ namespace
 {
     constexpr double recordSeconds = 12.0;
     constexpr double verifySeconds = 15.0;
+
+    // The window-mode options that act, each time they are given, in command-line order.
+    bool isDeviceCommand (const OptionSpec* option)
+    {
+        return option != nullptr && option->occurrence == Occurrence::each;
+    }
 }
 
 void dispatchDeviceCommands (SynthHarnessComponent* component, const juce::StringArray& tokens)
@@ -19,43 +26,31 @@ void dispatchDeviceCommands (SynthHarnessComponent* component, const juce::Strin
 
     for (const auto& token : tokens)
     {
+        const auto* option = findOptionForToken (OptionMode::window, token);
+
+        if (! isDeviceCommand (option))
+            continue;
+
+        const juce::String name (option->name);
         const auto value = optionValue (token);
         auto* engine = component->engine.get();
 
-        if (token.startsWith ("--synth="))
-        {
+        if (name == "--synth=")
             component->loadSynthIntoWindow (value);
-        }
-        else if (token == "--list-audio-devices")
-        {
-            if (engine != nullptr)
-                engine->listAudioDevices();
-        }
-        else if (token == "--audio-loopback-test")
-        {
-            if (engine != nullptr)
-                engine->runLoopbackTest();
-        }
-        else if (token == "--record-input")
-        {
-            if (engine != nullptr)
-                component->recordInput (recordSeconds, "tasks/agent-results/input-capture.wav");
-        }
-        else if (token == "--verify-audio-in")
-        {
-            if (engine != nullptr)
-                component->startMeterLog (verifySeconds);
-        }
-        else if (token.startsWith ("--audio-input-device="))
-        {
-            if (engine != nullptr)
-                component->applyInputDevice (value);
-        }
-        else if (token.startsWith ("--audio-input-channel="))
-        {
-            if (engine != nullptr)
-                component->selectInputChannel (decimalIntValue (value));
-        }
+        else if (engine == nullptr)
+            continue;
+        else if (name == "--list-audio-devices")
+            engine->listAudioDevices();
+        else if (name == "--audio-loopback-test")
+            engine->runLoopbackTest();
+        else if (name == "--record-input")
+            component->recordInput (recordSeconds, "tasks/agent-results/input-capture.wav");
+        else if (name == "--verify-audio-in")
+            component->startMeterLog (verifySeconds);
+        else if (name == "--audio-input-device=")
+            component->applyInputDevice (value);
+        else if (name == "--audio-input-channel=")
+            component->selectInputChannel (decimalIntValue (value));
     }
 }
 

@@ -13,9 +13,10 @@ namespace
     constexpr int minimiseDelayMs = 6000;
 }
 
-MainWindow::MainWindow (const juce::String& windowTitle, const juce::String& screenshotPath, bool isTestMode, bool minimized)
+MainWindow::MainWindow (const juce::String& windowTitle, const juce::String& screenshotPath, bool isTestMode, bool minimized,
+                        ConsoleOutput& console)
     : DocumentWindow (windowTitle, juce::Colour (backgroundColour), DocumentWindow::allButtons, true),
-      harnessComponent (new SynthHarnessComponent (screenshotPath, isTestMode)),
+      harnessComponent (new SynthHarnessComponent (screenshotPath, isTestMode, console)),
       testMode (isTestMode)
 {
     setUsingNativeTitleBar (true);

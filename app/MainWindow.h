@@ -5,6 +5,7 @@
 namespace quorvella
 {
 
+class ConsoleOutput;
 class SynthHarnessComponent;
 
 /** The one top-level window of the interactive mode: the harness component as its content, a
@@ -14,7 +15,8 @@ class MainWindow final : public juce::DocumentWindow,
                          private juce::Timer
 {
 public:
-    MainWindow (const juce::String& windowTitle, const juce::String& screenshotPath, bool testMode, bool minimized);
+    /** The window's log lines go to the console. */
+    MainWindow (const juce::String& windowTitle, const juce::String& screenshotPath, bool testMode, bool minimized, ConsoleOutput&);
     ~MainWindow() override;
 
     /** The content; never null once constructed. */

@@ -1,20 +1,37 @@
 #include "SynthHarnessApplication.h"
 
-#include "CommandLine.h"
 #include "DeviceCommands.h"
 #include "WindowEnvironment.h"
+#include "common/CommandLine.h"
+#include "common/CommandLineOptions.h"
+#include "common/ConsoleOutput.h"
 #include "platform/ScreenCapture.h"
 #include "render/LiveRender.h"
 #include "render/RenderRunner.h"
 
-#include <cstdio>
-
 namespace quorvella
 {
+
+namespace
+{
+    int runHelpCommand (const juce::StringArray&, ConsoleOutput& console)
+    {
+        for (const auto& line : usageLines())
+            console.printLine (line);
+
+        return 0;
+    }
+}
 
 void SynthHarnessApplication::initialise (const juce::String& commandLine)
 {
     const auto tokens = tokeniseCommandLine (commandLine);
+
+    if (hasExactToken (tokens, "--help"))
+    {
+        postCommandAndQuit (runHelpCommand, tokens);
+        return;
+    }
 
     if (hasExactToken (tokens, "--render-live"))
     {
@@ -34,15 +51,15 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
     // Without a display a window holding a plugin editor would crash the process: say so and stop.
     if (! platform::isDisplayAvailable())
     {
-        std::fputs ("Quorvella Test Harness: no display to open the window on (check DISPLAY); "
-                    "the render modes --render and --render-live need none.\n", stderr);
-        std::fflush (stderr);
+        processConsole().printErrorLine ("Quorvella Test Harness: no display to open the window on (check DISPLAY); "
+                                         "the render modes --render and --render-live need none.");
         setApplicationReturnValue (1);
         quit();
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), options.screenshotPath, options.testMode, options.minimized);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), options.screenshotPath, options.testMode, options.minimized,
+                                               processConsole());
     dispatchDeviceCommands (tokens);
 }
 
@@ -71,7 +88,7 @@ void SynthHarnessApplication::postCommandAndQuit (Command command, const juce::S
 {
     juce::MessageManager::callAsync ([this, command, tokens]
     {
-        setApplicationReturnValue (command (tokens));
+        setApplicationReturnValue (command (tokens, processConsole()));
         systemRequestedQuit();
     });
 }

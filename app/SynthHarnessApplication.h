@@ -7,7 +7,10 @@
 namespace quorvella
 {
 
-/** The harness's application object. With "--render-live" or "--render" it runs that render
+class ConsoleOutput;
+
+/** The harness's application object. With "--help" it prints the usage text and quits; with
+    "--render-live" or "--render" it runs that render
     inside the message loop and quits with the render's exit code; otherwise it prepares the
     window mode's environment, opens the main window, runs the device options and serves until
     it is asked to quit. */
@@ -29,7 +32,7 @@ public:
     void dispatchDeviceCommands (const juce::StringArray& tokens);
 
 private:
-    using Command = int (*) (const juce::StringArray&);
+    using Command = int (*) (const juce::StringArray&, ConsoleOutput&);
 
     /** Posts one call that runs the command on the message loop, keeps its result as the
         process exit code and quits. */

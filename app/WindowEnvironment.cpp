@@ -1,6 +1,6 @@
 #include "WindowEnvironment.h"
 
-#include "CommandLine.h"
+#include "common/CommandLineOptions.h"
 #include "platform/ProcessEnvironment.h"
 
 namespace quorvella
@@ -8,20 +8,13 @@ namespace quorvella
 
 WindowModeOptions parseWindowModeOptions (const juce::StringArray& tokens)
 {
+    const OptionReader given (tokens, OptionMode::window);
     WindowModeOptions options;
-    options.testMode = hasExactToken (tokens, "--test-mode");
-    options.minimized = hasExactToken (tokens, "--minimized");
-
-    for (const auto& token : tokens)
-    {
-        if (token.startsWith ("--screenshot="))
-            options.screenshotPath = optionValue (token);
-        else if (token.startsWith ("--cdp-port="))
-            options.cdpPort = decimalIntValue (optionValue (token));
-        else if (token.startsWith ("--webview2-user-data-suffix="))
-            options.webviewSuffix = optionValue (token);
-    }
-
+    options.testMode = given.isGiven ("--test-mode");
+    options.minimized = given.isGiven ("--minimized");
+    options.screenshotPath = given.text ("--screenshot=").value_or (juce::String());
+    options.cdpPort = given.integer ("--cdp-port=").value_or (0);
+    options.webviewSuffix = given.text ("--webview2-user-data-suffix=");
     return options;
 }
 

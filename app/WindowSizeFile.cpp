@@ -1,7 +1,8 @@
 #include "WindowSizeFile.h"
 
+#include "common/FileReplacement.h"
+#include "common/JsonText.h"
 #include "platform/AppDataFolder.h"
-#include "render/JsonText.h"
 
 namespace quorvella
 {

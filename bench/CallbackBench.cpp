@@ -3,6 +3,7 @@
 // samples with 16 device outputs. The engine's own work is the callback minus the instrument's
 // processBlock alone on the same blocks. Usage: callback-bench <reference bundle>
 
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -45,13 +46,10 @@ int main (int argc, char** argv)
     for (const int blockSize : { 64, 512 })
     {
         const auto periodUs = blockSize / sampleRate * 1.0e6;
-        juce::AudioBuffer<float> in (2, blockSize), out (outputs, blockSize);
-        in.clear();
-
-        quorvella::TestAudioProcessor engine (false);
+        quorvella::TestAudioProcessor engine (false, quorvella::processConsole());
         engine.prepare (sampleRate, blockSize);
-        const auto callback = [&] { engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(),
-                                                                             outputs, blockSize, {}); };
+        quorvella::CallbackDriver device (engine, 2, outputs, blockSize);
+        const auto callback = [&] { device.runBlock (blockSize); };
 
         const auto bare = microsecondsPerBlock (callback);
 

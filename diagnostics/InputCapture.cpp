@@ -1,10 +1,8 @@
 #include "engine/TestAudioProcessor.h"
 
 #include "CaptureAnalysis.h"
-#include "render/FilePaths.h"
+#include "common/FilePaths.h"
 #include "render/WavFiles.h"
-
-#include <cstdio>
 
 namespace quorvella
 {
@@ -30,22 +28,20 @@ bool TestAudioProcessor::finishInputCapture (const juce::String& path)
 
     if (captured < 1)
     {
-        std::printf ("[record] no samples captured (bufSamples=%d recordMaster=%d cb=%lld synthBlockHits=%lld masterBranchHits=%lld active=%d)\n",
-                     recordBuffer.getNumSamples(), recordMaster ? 1 : 0, static_cast<long long> (callbackCount.load()),
-                     static_cast<long long> (synthBlockHits.load()), static_cast<long long> (masterBranchHits.load()),
-                     recordActive ? 1 : 0);
-        std::fflush (stdout);
+        console.printLine (formatText ("[record] no samples captured (bufSamples=%d recordMaster=%d cb=%lld synthBlockHits=%lld masterBranchHits=%lld active=%d)",
+                                       recordBuffer.getNumSamples(), recordMaster ? 1 : 0, static_cast<long long> (callbackCount.load()),
+                                       static_cast<long long> (synthBlockHits.load()), static_cast<long long> (masterBranchHits.load()),
+                                       recordActive ? 1 : 0));
         return false;
     }
 
     const auto analysis = analyseCapture (recordBuffer.getReadPointer (0), captured, recordSampleRate);
     recordTone660Db = analysis.tone660Db;
 
-    std::printf ("[record] samples=%d peak=%.4f (%.1f dBFS) rms=%.4f windowRmsVariation=%.5f tone660Hz=%.1f dB -> %s\n",
-                 captured, static_cast<double> (analysis.peak), static_cast<double> (analysis.peakDb),
-                 static_cast<double> (analysis.rms), static_cast<double> (analysis.windowRmsVariation),
-                 static_cast<double> (analysis.tone660Db), analysis.verdict.toRawUTF8());
-    std::fflush (stdout);
+    console.printLine (formatText ("[record] samples=%d peak=%.4f (%.1f dBFS) rms=%.4f windowRmsVariation=%.5f tone660Hz=%.1f dB -> %s",
+                                   captured, static_cast<double> (analysis.peak), static_cast<double> (analysis.peakDb),
+                                   static_cast<double> (analysis.rms), static_cast<double> (analysis.windowRmsVariation),
+                                   static_cast<double> (analysis.tone660Db), analysis.verdict.toRawUTF8()));
 
     juce::AudioBuffer<float> capture (1, captured);
     capture.copyFrom (0, 0, recordBuffer, 0, 0, captured);

@@ -3,7 +3,6 @@
 #include "LoopbackProbe.h"
 #include "ReportLine.h"
 
-#include <cstdio>
 
 namespace quorvella
 {
@@ -14,15 +13,13 @@ void TestAudioProcessor::runLoopbackTest()
 
     if (device == nullptr)
     {
-        reportLine ("[loopback] no audio device");
-        std::fflush (stdout);
+        reportLine (console, "[loopback] no audio device");
         return;
     }
 
-    reportLine ("=== Acoustic loopback test ===");
-    reportLine ("  device=" + device->getName() + " type=" + deviceManager.getCurrentAudioDeviceType());
-    reportLine ("  1s SILENT baseline, then 2s 440Hz tone out ALL outputs; measuring inputs.");
-    std::fflush (stdout);
+    reportLine (console, "=== Acoustic loopback test ===");
+    reportLine (console, "  device=" + device->getName() + " type=" + deviceManager.getCurrentAudioDeviceType());
+    reportLine (console, "  1s SILENT baseline, then 2s 440Hz tone out ALL outputs; measuring inputs.");
 
     // The probe plays alone: the engine is off the device until the test ends.
     deviceManager.removeAudioCallback (this);
@@ -38,12 +35,11 @@ void TestAudioProcessor::runLoopbackTest()
     const auto labels = deviceNow != nullptr ? deviceNow->getInputChannelNames() : juce::StringArray();
     const auto inputs = juce::jmin (probe.numInputs, LoopbackProbe::maxInputs);
 
-    reportLine ("  outputsDriven=" + juce::String (probe.outputsDriven) + " inputCh=" + juce::String (inputs));
+    reportLine (console, "  outputsDriven=" + juce::String (probe.outputsDriven) + " inputCh=" + juce::String (inputs));
 
     for (int i = 0; i < inputs; ++i)
-        reportLine (probe.inputLine (i, i < labels.size() ? labels[i] : juce::String (i)));
+        reportLine (console, probe.inputLine (i, i < labels.size() ? labels[i] : juce::String (i)));
 
-    std::fflush (stdout);
 }
 
 } // namespace quorvella

@@ -1,15 +1,15 @@
 #include "ReportLine.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "common/ConsoleOutput.h"
 
-#include <cstdio>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace quorvella
 {
 
-void reportLine (const juce::String& line)
+void reportLine (ConsoleOutput& console, const juce::String& line)
 {
-    std::printf ("%s\n", line.toRawUTF8());
+    console.printLine (line);
 
     if (auto* logger = juce::Logger::getCurrentLogger())
         logger->writeToLog (line);

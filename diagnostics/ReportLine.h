@@ -5,9 +5,11 @@
 namespace quorvella
 {
 
-/** Prints one line of a diagnostic report on standard output (the caller flushes once at the
-    end) and hands it to the framework's logger when one is installed. */
-void reportLine (const juce::String& line);
+class ConsoleOutput;
+
+/** Prints one line of a diagnostic report on the console's standard output and hands it to the
+    framework's logger when one is installed. */
+void reportLine (ConsoleOutput&, const juce::String& line);
 
 /** A level in dB the way the reports show it: 20·log10(x) for x > 0, never below -100. */
 float reportDb (float gain);

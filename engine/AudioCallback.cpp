@@ -3,7 +3,6 @@
 #include "CallbackSwitches.h"
 #include "SignalLevels.h"
 
-#include <cstdio>
 
 namespace quorvella
 {
@@ -239,15 +238,13 @@ void TestAudioProcessor::audioDeviceAboutToStart (juce::AudioIODevice* device)
     sampleRate = device->getCurrentSampleRate();
     blockSize = device->getCurrentBufferSizeSamples();
 
-    std::printf ("[device] audioDeviceAboutToStart name=%s sr=%.0f bs=%d cb=%lld\n",
-                 device->getName().toRawUTF8(), sampleRate, blockSize, static_cast<long long> (callbackCount.load()));
-    std::fflush (stdout);
+    console.printLine (formatText ("[device] audioDeviceAboutToStart name=%s sr=%.0f bs=%d cb=%lld",
+                                   device->getName().toRawUTF8(), sampleRate, blockSize, static_cast<long long> (callbackCount.load())));
 }
 
 void TestAudioProcessor::audioDeviceStopped()
 {
-    std::printf ("[device] audioDeviceStopped cb=%lld\n", static_cast<long long> (callbackCount.load()));
-    std::fflush (stdout);
+    console.printLine (formatText ("[device] audioDeviceStopped cb=%lld", static_cast<long long> (callbackCount.load())));
 
     const juce::ScopedLock handOver (handOverLock);
 

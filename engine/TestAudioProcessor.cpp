@@ -3,8 +3,6 @@
 #include "hosting/PluginLoading.h"
 #include "platform/JackClientMessages.h"
 
-#include <cstdio>
-
 namespace quorvella
 {
 
@@ -17,9 +15,11 @@ namespace
 }
 
 TestAudioProcessor::TestAudioProcessor (bool shouldOpenDevice,
+                                        ConsoleOutput& consoleToUse,
                                         std::unique_ptr<platform::MidiInputBackend> midiInputBackend,
                                         const DeviceManagerSetUp& setUpDeviceManager)
     : openDevice (shouldOpenDevice),
+      console (consoleToUse),
       midiInputs (std::move (midiInputBackend))
 {
     addHostedFormats (formatManager);
@@ -59,14 +59,10 @@ TestAudioProcessor::~TestAudioProcessor()
 
 bool TestAudioProcessor::loadSynth (const juce::File& bundle)
 {
-    auto instance = createFirstPluginInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize);
+    auto instance = createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::realtime);
 
     if (instance == nullptr)
         return false;
-
-    // The plugin may refuse the layout; it then keeps the one it had.
-    instance->enableAllBuses();
-    instance->setNonRealtime (false);
 
     std::unique_ptr<juce::AudioPluginInstance> previous;
 
@@ -80,9 +76,8 @@ bool TestAudioProcessor::loadSynth (const juce::File& bundle)
     previous.reset();
 
     const auto totalIn = synth->getTotalNumInputChannels();
-    std::printf ("[synth] hosted: totalIn=%d totalOut=%d (sidechain %s)\n",
-                 totalIn, synth->getTotalNumOutputChannels(), totalIn > 0 ? "ENABLED" : "DISABLED");
-    std::fflush (stdout);
+    console.printLine (formatText ("[synth] hosted: totalIn=%d totalOut=%d (sidechain %s)",
+                                   totalIn, synth->getTotalNumOutputChannels(), totalIn > 0 ? "ENABLED" : "DISABLED"));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ConsoleOutput.h"
 #include "platform/NativeMidiInput.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -28,10 +29,12 @@ public:
 
     /** With openDevice false nothing is read, opened or registered: no settings file, no device,
         no MIDI input. Otherwise the saved device setup is restored (or a device chosen), the
-        engine registers as the device callback and every MIDI input is opened. */
-    explicit TestAudioProcessor (bool openDevice,
-                                 std::unique_ptr<platform::MidiInputBackend> midiInputs = platform::createNativeMidiInputBackend(),
-                                 const DeviceManagerSetUp& setUpDeviceManager = {});
+        engine registers as the device callback and every MIDI input is opened. The engine's
+        log lines and the diagnostics' reports go to the console. */
+    TestAudioProcessor (bool openDevice,
+                        ConsoleOutput& console,
+                        std::unique_ptr<platform::MidiInputBackend> midiInputs = platform::createNativeMidiInputBackend(),
+                        const DeviceManagerSetUp& setUpDeviceManager = {});
 
     /** Closes the MIDI inputs, unregisters from the device, then releases the synthesizer
         before the device itself is closed. */
@@ -162,6 +165,7 @@ public:
     juce::AudioBuffer<float> inputScratch, processBuffer;
     juce::MidiBuffer blockMidi, ccMidi;
     const bool openDevice;
+    ConsoleOutput& console;
 
 private:
     std::unique_ptr<juce::XmlElement> loadSettings();

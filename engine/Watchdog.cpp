@@ -1,7 +1,5 @@
 #include "TestAudioProcessor.h"
 
-#include <cstdio>
-
 namespace quorvella
 {
 
@@ -40,10 +38,9 @@ void TestAudioProcessor::watchdogTick()
         return;
 
     ++reopenAttempts;
-    std::printf ("[device] WATCHDOG: ASIO stalled at cb=%lld for %ums \xe2\x80\x94 attempt %d (deviceOpen=%d)\n",
-                 static_cast<long long> (count), gap, reopenAttempts,
-                 deviceManager.getCurrentAudioDevice() != nullptr ? 1 : 0);
-    std::fflush (stdout);
+    console.printLine (formatText ("[device] WATCHDOG: ASIO stalled at cb=%lld for %ums \xe2\x80\x94 attempt %d (deviceOpen=%d)",
+                                   static_cast<long long> (count), gap, reopenAttempts,
+                                   deviceManager.getCurrentAudioDevice() != nullptr ? 1 : 0));
 
     reopenDevice();
     lastProgressMs = now;
@@ -74,12 +71,11 @@ void TestAudioProcessor::reopenDevice()
     deviceManager.addAudioCallback (this);
 
     auto* device = deviceManager.getCurrentAudioDevice();
-    std::printf ("[device] WATCHDOG reopen (%s): dev='%s' in=%d out=%d err='%s'\n", "stall",
-                 device != nullptr ? device->getName().toRawUTF8() : "(none)",
-                 device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0,
-                 device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0,
-                 error.toRawUTF8());
-    std::fflush (stdout);
+    console.printLine (formatText ("[device] WATCHDOG reopen (%s): dev='%s' in=%d out=%d err='%s'", "stall",
+                                   device != nullptr ? device->getName().toRawUTF8() : "(none)",
+                                   device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0,
+                                   device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0,
+                                   error.toRawUTF8()));
 }
 
 } // namespace quorvella

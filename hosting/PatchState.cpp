@@ -1,6 +1,6 @@
 #include "PatchState.h"
 
-#include "render/FilePaths.h"
+#include "common/FilePaths.h"
 
 namespace quorvella
 {

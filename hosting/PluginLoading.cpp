@@ -1,6 +1,6 @@
 #include "PluginLoading.h"
 
-#include "render/FilePaths.h"
+#include "common/FilePaths.h"
 
 namespace quorvella
 {
@@ -44,6 +44,33 @@ std::unique_ptr<juce::AudioPluginInstance> createFirstPluginInstance (juce::Audi
     return formatManager.createPluginInstance (*descriptions.getFirst(), sampleRate, blockSize, ignoredError);
 }
 
+std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPluginFormatManager& formatManager,
+                                                                 const juce::String& bundlePath,
+                                                                 double sampleRate,
+                                                                 int blockSize,
+                                                                 Processing processing)
+{
+    auto instance = createFirstPluginInstance (formatManager, bundlePath, sampleRate, blockSize);
+
+    if (instance == nullptr)
+        return nullptr;
+
+    // The plugin may refuse the layout; it then keeps the one it had.
+    instance->enableAllBuses();
+
+    if (processing == Processing::offline)
+    {
+        instance->prepareToPlay (sampleRate, blockSize);
+        instance->setNonRealtime (true);
+    }
+    else
+    {
+        instance->setNonRealtime (false);
+    }
+
+    return instance;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPluginFormatManager& formatManager,
                                                                const juce::String& bundlePath,
                                                                double sampleRate,
@@ -57,16 +84,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
     if (! bundle.exists())
         return nullptr;
 
-    auto instance = createFirstPluginInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize);
-
-    if (instance == nullptr)
-        return nullptr;
-
-    // The plugin may refuse the layout; it then keeps the one it had.
-    instance->enableAllBuses();
-    instance->prepareToPlay (sampleRate, blockSize);
-    instance->setNonRealtime (true);
-    return instance;
+    return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline);
 }
 
 int processingChannelCount (const juce::AudioProcessor& processor)

@@ -16,9 +16,23 @@ std::unique_ptr<juce::AudioPluginInstance> createFirstPluginInstance (juce::Audi
                                                                       double sampleRate,
                                                                       int blockSize);
 
-/** The instance for an offline render: all buses on, prepared for the given rate and block
-    size, marked non-realtime. Nothing for an empty or missing path or a bundle without a
-    plugin. Prints nothing. */
+/** How a hosted instance will be run: by the live engine's device callback, or offline. */
+enum class Processing { realtime, offline };
+
+/** The first plugin class of the bundle set up as the harness hosts it: all buses on (the
+    plugin may refuse the layout and keep its own) and marked realtime or not. An offline
+    instance comes prepared for the rate and block size; a realtime one is prepared by its owner
+    (the engine does it under its hand-over lock). Nothing when no instance could be made.
+    Prints nothing. */
+std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPluginFormatManager&,
+                                                                 const juce::String& bundlePath,
+                                                                 double sampleRate,
+                                                                 int blockSize,
+                                                                 Processing);
+
+/** The instance for an offline render: createHostedInstance with offline processing, for a
+    path resolved against the working directory. Nothing for an empty or missing path or a
+    bundle without a plugin. */
 std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPluginFormatManager&,
                                                                const juce::String& bundlePath,
                                                                double sampleRate,

@@ -1,7 +1,7 @@
 #include "SynthLocator.h"
 
+#include "common/FilePaths.h"
 #include "platform/ProcessEnvironment.h"
-#include "render/FilePaths.h"
 
 namespace quorvella
 {

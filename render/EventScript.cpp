@@ -1,6 +1,6 @@
 #include "EventScript.h"
 
-#include "FilePaths.h"
+#include "common/FilePaths.h"
 
 #include <algorithm>
 

@@ -1,14 +1,15 @@
 #include "LiveRender.h"
 
-#include "FilePaths.h"
-#include "JsonText.h"
 #include "WavFiles.h"
-#include "app/CommandLine.h"
+#include "common/CommandLineOptions.h"
+#include "common/ConsoleOutput.h"
+#include "common/FilePaths.h"
+#include "common/FileReplacement.h"
+#include "common/JsonText.h"
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 #include "hosting/PatchState.h"
 #include "hosting/SynthLocator.h"
-
-#include <cstdio>
 
 namespace quorvella
 {
@@ -27,16 +28,17 @@ namespace
 
     LiveRenderSettings readSettings (const juce::StringArray& tokens)
     {
+        const OptionReader given (tokens, OptionMode::liveRender);
         LiveRenderSettings s;
-        s.synthPath = getOptionValue (tokens, "--synth=", startupSynthPath());
-        s.patchPath = getOptionValue (tokens, "--patch=", {});
-        s.note = decimalIntValue (getOptionValue (tokens, "--note=", "69"));
-        s.seconds = static_cast<float> (getOptionValue (tokens, "--seconds=", "1.5").getDoubleValue());
-        s.outChannels = juce::jlimit (2, 16, decimalIntValue (getOptionValue (tokens, "--out-channels=", "8")));
-        s.metricsPath = getOptionValue (tokens, "--metrics=", "tasks/agent-results/live-metrics.json");
-        s.blockSize = juce::jlimit (16, 4096, decimalIntValue (getOptionValue (tokens, "--block-size=", "512")));
-        s.sampleRate = juce::jlimit (8000.0, 192000.0, getOptionValue (tokens, "--sr=", "44100").getDoubleValue());
-        s.outPath = getOptionValue (tokens, "--out=", {});
+        s.synthPath = given.text ("--synth=").value_or (startupSynthPath());
+        s.patchPath = given.text ("--patch=").value_or (s.patchPath);
+        s.note = given.integer ("--note=").value_or (s.note);
+        s.seconds = static_cast<float> (given.number ("--seconds=").value_or (s.seconds));
+        s.outChannels = juce::jlimit (2, 16, given.integer ("--out-channels=").value_or (s.outChannels));
+        s.metricsPath = given.text ("--metrics=").value_or ("tasks/agent-results/live-metrics.json");
+        s.blockSize = juce::jlimit (16, 4096, given.integer ("--block-size=").value_or (s.blockSize));
+        s.sampleRate = juce::jlimit (8000.0, 192000.0, given.number ("--sr=").value_or (s.sampleRate));
+        s.outPath = given.text ("--out=").value_or (s.outPath);
         return s;
     }
 
@@ -48,29 +50,6 @@ namespace
         const auto frames = std::nearbyint (static_cast<float> (s.sampleRate) * s.seconds);
         return std::isfinite (frames) && frames > 0.0f ? static_cast<int> (juce::jmin (frames, largestIntFloat)) : 0;
     }
-}
-
-juce::String getOptionValue (const juce::StringArray& tokens, const juce::String& prefix, const juce::String& fallback)
-{
-    for (const auto& token : tokens)
-    {
-        if (! token.startsWith (prefix))
-            continue;
-
-        auto value = optionValue (token);
-
-        if (value.startsWithChar ('"') || value.startsWithChar ('\''))
-        {
-            value = value.substring (1);
-
-            if (value.endsWithChar ('"') || value.endsWithChar ('\''))
-                value = value.dropLastCharacters (1);
-        }
-
-        return value;
-    }
-
-    return fallback;
 }
 
 float channelRmsDb (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate)
@@ -94,31 +73,28 @@ float channelRmsDb (const juce::AudioBuffer<float>& buffer, int channel, double 
     return juce::jmax (-100.0f, 20.0f * std::log10 (rms));
 }
 
-int runLiveRenderCommand (const juce::StringArray& tokens)
+int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto settings = readSettings (tokens);
-    auto engine = std::make_unique<TestAudioProcessor> (false);
+    auto engine = std::make_unique<TestAudioProcessor> (false, console);
 
     if (! engine->loadSynth (resolvePath (settings.synthPath)))
     {
-        std::fprintf (stderr, "render-live: failed to load synth %s\n", settings.synthPath.toRawUTF8());
-        std::fflush (stderr);
+        console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
         return 1;
     }
 
     if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
-    {
-        std::fprintf (stderr, "render-live: warning -- could not apply preset %s\n", settings.patchPath.toRawUTF8());
-        std::fflush (stderr);
-    }
+        console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath);
 
     engine->prepare (settings.sampleRate, settings.blockSize);
-    std::printf ("[render-live] prepared synth at sr=%.0f bs=%d\n", settings.sampleRate, settings.blockSize);
+    console.printLine (formatText ("[render-live] prepared synth at sr=%.0f bs=%d", settings.sampleRate, settings.blockSize));
 
     const auto frames = totalFrames (settings);
     const auto channels = settings.outChannels;
-    juce::AudioBuffer<float> rendered (channels, frames), blockOut (channels, settings.blockSize), blockIn (2, settings.blockSize);
+    juce::AudioBuffer<float> rendered (channels, frames);
     rendered.clear();
+    CallbackDriver device (*engine, 2, channels, settings.blockSize);
 
     engine->keyboardState.noteOn (1, settings.note, 1.0f);
     auto released = false;
@@ -132,16 +108,11 @@ int runLiveRenderCommand (const juce::StringArray& tokens)
             released = true;
         }
 
-        blockOut.clear();
-        blockIn.clear();
         const auto count = juce::jmin (frames - position, settings.blockSize);
-
-        engine->audioDeviceIOCallbackWithContext (blockIn.getArrayOfReadPointers(), 2,
-                                                  blockOut.getArrayOfWritePointers(), channels,
-                                                  count, {});
+        const auto& block = device.runBlock (count);
 
         for (int ch = 0; ch < channels; ++ch)
-            rendered.copyFrom (ch, position, blockOut, ch, 0, count);
+            rendered.copyFrom (ch, position, block, ch, 0, count);
 
         position += count;
     }
@@ -151,9 +122,9 @@ int runLiveRenderCommand (const juce::StringArray& tokens)
         juce::AudioBuffer<float> mainMonitor (rendered.getArrayOfWritePointers(), 2, frames);
 
         if (writeWavFile (resolvePath (settings.outPath), mainMonitor, settings.sampleRate))
-            std::printf ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)\n", settings.outPath.toRawUTF8(), frames, settings.sampleRate);
+            console.printLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
         else
-            std::fprintf (stderr, "render-live: failed to write WAV %s\n", settings.outPath.toRawUTF8());
+            console.printErrorLine ("render-live: failed to write WAV " + settings.outPath);
     }
 
     std::vector<float> levels;
@@ -167,18 +138,18 @@ int runLiveRenderCommand (const juce::StringArray& tokens)
 
     const auto devCh0 = levels[0], devCh1 = levels[1];
 
-    std::printf ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):\n", channels, settings.note);
+    console.printLine (formatText ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):", channels, settings.note));
 
     for (int ch = 0; ch < channels; ++ch)
-        std::printf ("    devCh%-2d (%s) = %7.2f dB\n", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
-                     static_cast<double> (levels[static_cast<size_t> (ch)]));
+        console.printLine (formatText ("    devCh%-2d (%s) = %7.2f dB", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
+                                       static_cast<double> (levels[static_cast<size_t> (ch)])));
 
     const auto bothSpeakersAudible = devCh0 > -90.0f && devCh1 > -90.0f;
     const auto imbalance = std::abs (devCh0 - devCh1);
 
-    std::printf ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d\n",
-                 static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
-                 bothSpeakersAudible ? 1 : 0);
+    console.printLine (formatText ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d",
+                                   static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
+                                   bothSpeakersAudible ? 1 : 0));
 
     auto* result = new juce::DynamicObject();
     juce::var json (result);

@@ -5,15 +5,13 @@
 namespace quorvella
 {
 
+class ConsoleOutput;
+
 /** The "--render-live" command: builds an engine without a device, loads the synthesizer into
     it and drives the engine's own device callback block by block as a device with N outputs
     and two silent inputs would, while one note is held for a second. Prints and stores the
-    level of every device channel. 0 when the synthesizer was loaded, 1 when it was not. */
-int runLiveRenderCommand (const juce::StringArray& tokens);
-
-/** The value of the first token that starts with prefix (the text after its first "="), with a
-    leading quote and a trailing quote removed; the fallback when no token matches. */
-juce::String getOptionValue (const juce::StringArray& tokens, const juce::String& prefix, const juce::String& fallback);
+    level of every device channel on the console. 0 when the synthesizer was loaded, 1 when it was not. */
+int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
 /** The level of a channel over its first min(length, whole seconds of rate) samples: RMS in dB
     (sum of squares in double), -144 when silent (RMS not above 1e-9), never below -100. */

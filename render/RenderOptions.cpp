@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "app/CommandLine.h"
+#include "common/CommandLineOptions.h"
 #include "hosting/SynthLocator.h"
 
 namespace quorvella
@@ -8,22 +8,16 @@ namespace quorvella
 
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)
 {
+    const OptionReader given (tokens, OptionMode::render);
     RenderOptions options;
-    options.synthPath = startupSynthPath();
 
-    for (const auto& token : tokens)
-    {
-        const auto value = optionValue (token);
-
-        if (token.startsWith ("--synth="))           options.synthPath = value;
-        else if (token.startsWith ("--patch="))      options.patchPath = value;
-        else if (token.startsWith ("--script="))     options.scriptPath = value;
-        else if (token.startsWith ("--seconds="))    options.seconds = value.getFloatValue();
-        else if (token.startsWith ("--input-wav="))  options.inputWavPath = value;
-        else if (token.startsWith ("--out="))        options.outPath = value;
-        else if (token.startsWith ("--metrics="))    options.metricsPath = value;
-    }
-
+    options.synthPath = given.text ("--synth=").value_or (startupSynthPath());
+    options.patchPath = given.text ("--patch=").value_or (options.patchPath);
+    options.scriptPath = given.text ("--script=").value_or (options.scriptPath);
+    options.inputWavPath = given.text ("--input-wav=").value_or (options.inputWavPath);
+    options.outPath = given.text ("--out=").value_or (options.outPath);
+    options.metricsPath = given.text ("--metrics=").value_or (options.metricsPath);
+    options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
     return options;
 }
 

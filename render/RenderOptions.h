@@ -19,10 +19,10 @@ struct RenderOptions
     int blockSize = 512;
 };
 
-/** Fills the options from the command-line tokens: "--synth=", "--patch=", "--script=",
-    "--seconds=", "--input-wav=", "--out=" and "--metrics=", each the text after the token's first
-    "=" (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
-    defaults to the one located at start-up. */
+/** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
+    "--script=", "--seconds=", "--input-wav=", "--out=", "--metrics="): each value is the text
+    after the token's first "=" (possibly empty), the last occurrence winning; other tokens are
+    ignored. The synth path defaults to the one located at start-up. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

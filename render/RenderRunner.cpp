@@ -2,15 +2,15 @@
 
 #include "BlockConsumerThread.h"
 #include "EventScript.h"
-#include "FilePaths.h"
-#include "JsonText.h"
 #include "OfflineRender.h"
 #include "RenderMetrics.h"
 #include "WavFiles.h"
+#include "common/ConsoleOutput.h"
+#include "common/FilePaths.h"
+#include "common/FileReplacement.h"
+#include "common/JsonText.h"
 #include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
-
-#include <cstdio>
 
 namespace quorvella
 {
@@ -18,16 +18,10 @@ namespace quorvella
 namespace
 {
     constexpr int outputChannels = 2;
-
-    void printError (const char* format, const juce::String& argument)
-    {
-        std::fprintf (stderr, format, argument.toRawUTF8());
-        std::fflush (stderr);
-    }
 }
 
-RenderRunner::RenderRunner (RenderOptions o)
-    : options (std::move (o))
+RenderRunner::RenderRunner (RenderOptions o, ConsoleOutput& consoleToUse)
+    : options (std::move (o)), console (consoleToUse)
 {
 }
 
@@ -39,11 +33,9 @@ int RenderRunner::run()
 
     if (! totalSamples.has_value())
     {
-        std::fprintf (stderr,
-                      "RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
-                      "not negative, and at most %d samples at %.0f Hz\n",
-                      static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate);
-        std::fflush (stderr);
+        console.printErrorLine (formatText ("RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
+                                            "not negative, and at most %d samples at %.0f Hz",
+                                            static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
         return wavNotWritten;
     }
 
@@ -54,13 +46,12 @@ int RenderRunner::run()
 
     if (instance == nullptr)
     {
-        std::fputs ("RenderRunner: failed to load synth plugin\n", stderr);
-        std::fflush (stderr);
+        console.printErrorLine ("RenderRunner: failed to load synth plugin");
         return synthNotLoaded;
     }
 
     if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
-        printError ("RenderRunner: warning -- could not apply preset %s\n", options.patchPath);
+        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
 
     const auto events = options.scriptPath.isNotEmpty() ? loadEventScript (options.scriptPath)
                                                         : std::vector<ScriptEvent>();
@@ -72,7 +63,7 @@ int RenderRunner::run()
         input = loadInputAudio (options.inputWavPath);
 
         if (input->getNumSamples() == 0)
-            printError ("RenderRunner: warning -- could not load input wav %s\n", options.inputWavPath);
+            console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);
     }
 
     auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate);
@@ -101,7 +92,7 @@ int RenderRunner::run()
 
     if (! written)
     {
-        printError ("RenderRunner: failed to write WAV: %s\n", options.outPath);
+        console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath);
         return wavNotWritten;
     }
 
@@ -110,14 +101,13 @@ int RenderRunner::run()
     if (options.metricsPath.isNotEmpty())
         replaceFileWithText (resolvePath (options.metricsPath), json);
 
-    std::printf ("%s\n", json.toRawUTF8());
-    std::fflush (stdout);
+    console.printLine (json);
     return succeeded;
 }
 
-int runRenderCommand (const juce::StringArray& tokens)
+int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
-    return RenderRunner (parseRenderOptions (tokens)).run();
+    return RenderRunner (parseRenderOptions (tokens), console).run();
 }
 
 } // namespace quorvella

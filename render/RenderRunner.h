@@ -5,6 +5,8 @@
 namespace quorvella
 {
 
+class ConsoleOutput;
+
 /** The offline render: loads the synthesizer, applies the patch, plays the event script (and
     the input audio) into it for the requested length at 48000 Hz in 512-sample blocks, writes
     a 24-bit WAV file and prints the signal metrics as one line of JSON, which it also writes to
@@ -19,7 +21,8 @@ public:
         wavNotWritten = 2
     };
 
-    explicit RenderRunner (RenderOptions);
+    /** Messages and the metrics line go to the console. */
+    RenderRunner (RenderOptions, ConsoleOutput&);
 
     /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
         instance could be made, 2 when the WAV file could not be written or the length is
@@ -28,9 +31,10 @@ public:
 
 private:
     RenderOptions options;
+    ConsoleOutput& console;
 };
 
 /** The "--render" command: options from the tokens, then one run. Returns the exit code. */
-int runRenderCommand (const juce::StringArray& tokens);
+int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
 } // namespace quorvella

@@ -1,6 +1,6 @@
 #include "WavFiles.h"
 
-#include "FilePaths.h"
+#include "common/FilePaths.h"
 
 namespace quorvella
 {

@@ -1,5 +1,7 @@
 #include "NeomorphicLookAndFeel.h"
 
+#include "Palette.h"
+
 namespace quorvella
 {
 
@@ -10,10 +12,10 @@ namespace
 
 NeomorphicLookAndFeel::NeomorphicLookAndFeel()
 {
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xffeceff3));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xff1e2530));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff2f6bff));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffffff));
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (Palette::panel));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (Palette::text));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (Palette::accent));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (Palette::onAccent));
 }
 
 void NeomorphicLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -26,16 +28,16 @@ void NeomorphicLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
         const auto alpha = 0.18f / static_cast<float> (n);
         const auto offset = 1.5f * static_cast<float> (n);
 
-        g.setColour (juce::Colour (darkShadowColour).withAlpha (alpha));
+        g.setColour (juce::Colour (Palette::shadowDark).withAlpha (alpha));
         g.fillRoundedRectangle (2.0f + offset, 2.0f + offset, w, h, cornerSize);
-        g.setColour (juce::Colour (lightShadowColour).withAlpha (alpha));
+        g.setColour (juce::Colour (Palette::shadowLight).withAlpha (alpha));
         g.fillRoundedRectangle (2.0f - offset, 2.0f - offset, w, h, cornerSize);
     }
 
-    g.setColour (juce::Colour (faceColour));
+    g.setColour (juce::Colour (Palette::face));
     g.fillRoundedRectangle (2.0f, 2.0f, w, h, cornerSize);
 
-    g.setColour (juce::Colour (box.hasKeyboardFocus (false) ? focusedRimColour : rimColour));
+    g.setColour (juce::Colour (box.hasKeyboardFocus (false) ? Palette::accentRim : Palette::rim));
     g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cornerSize, 1.0f);
 
     const auto right = static_cast<float> (width), middle = static_cast<float> (height) / 2.0f;
@@ -44,7 +46,7 @@ void NeomorphicLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
     chevron.lineTo (right - 14.0f, middle + 2.0f);
     chevron.lineTo (right - 10.0f, middle - 2.0f);
 
-    g.setColour (juce::Colour (chevronColour));
+    g.setColour (juce::Colour (Palette::accent));
     g.strokePath (chevron, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 

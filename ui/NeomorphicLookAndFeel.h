@@ -11,13 +11,6 @@ namespace quorvella
 class NeomorphicLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
-    static constexpr juce::uint32 faceColour = 0xfff1f4f8;
-    static constexpr juce::uint32 darkShadowColour = 0xffb8bfcc;
-    static constexpr juce::uint32 lightShadowColour = 0xffffffff;
-    static constexpr juce::uint32 focusedRimColour = 0x552f6bff;
-    static constexpr juce::uint32 rimColour = 0xb2ffffff;
-    static constexpr juce::uint32 chevronColour = 0xff2f6bff;
-
     NeomorphicLookAndFeel();
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,

@@ -1,9 +1,8 @@
 #include "SynthHarnessComponent.h"
 
+#include "common/FilePaths.h"
 #include "platform/ScreenCapture.h"
-#include "render/FilePaths.h"
 
-#include <cstdio>
 
 namespace quorvella
 {
@@ -56,8 +55,7 @@ void SynthHarnessComponent::captureWindowToPng()
             }
         }
 
-        std::printf ("LAYOUT OK: synth editor + piano rendered\n");
-        std::fflush (stdout);
+        console.printLine ("LAYOUT OK: synth editor + piano rendered");
     }
 
     if (auto* application = juce::JUCEApplicationBase::getInstance())

@@ -1,11 +1,10 @@
 #include "SynthHarnessComponent.h"
 
+#include "Palette.h"
+#include "common/FilePaths.h"
 #include "diagnostics/MeterLog.h"
 #include "hosting/SynthLocator.h"
 #include "platform/ProcessEnvironment.h"
-#include "render/FilePaths.h"
-
-#include <cstdio>
 
 namespace quorvella
 {
@@ -44,8 +43,10 @@ namespace
     }
 }
 
-SynthHarnessComponent::SynthHarnessComponent (const juce::String& screenshotTarget, bool isTestMode, const EngineFactory& makeEngine)
-    : engine (makeEngine ? makeEngine (! isTestMode) : std::make_unique<TestAudioProcessor> (! isTestMode)),
+SynthHarnessComponent::SynthHarnessComponent (const juce::String& screenshotTarget, bool isTestMode, ConsoleOutput& consoleToUse,
+                                              const EngineFactory& makeEngine)
+    : console (consoleToUse),
+      engine (makeEngine ? makeEngine (! isTestMode) : std::make_unique<TestAudioProcessor> (! isTestMode, consoleToUse)),
       statusLabel ({}, "Loading synth..."),
       synthLabel ({}, "Synth: --"),
       midiLabel ({}, "MIDI: None"),
@@ -58,13 +59,13 @@ SynthHarnessComponent::SynthHarnessComponent (const juce::String& screenshotTarg
     keyboard->setKeyWidth (18.0f);
     keyboard->clearKeyMappings();
     keyboard->setWantsKeyboardFocus (false);
-    keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff7f9fc));
-    keyboard->setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff3a4454));
-    keyboard->setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xffb8bfcc));
-    keyboard->setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colour (0x33a8b0be));
-    keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x332f6bff));
-    keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xaa2f6bff));
-    keyboard->setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (0xff6b7686));
+    keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (Palette::whiteKey));
+    keyboard->setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (Palette::blackKey));
+    keyboard->setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (Palette::shadowDark));
+    keyboard->setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colour (Palette::keyShadow));
+    keyboard->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (Palette::keyHoverOverlay));
+    keyboard->setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (Palette::keyDownOverlay));
+    keyboard->setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (Palette::mutedText));
 
     addAndMakeVisible (editorHost);
 
@@ -103,17 +104,16 @@ void SynthHarnessComponent::recordInput (double seconds, const juce::String& pat
     const auto callbacksBefore = engine->callbackCount.load();
     juce::Thread::sleep (2000);
 
-    std::printf ("[record] starting %.0fs input capture (cbCount now %lld)\n", seconds, static_cast<long long> (engine->callbackCount.load()));
-    std::fflush (stdout);
+    console.printLine (formatText ("[record] starting %.0fs input capture (cbCount now %lld)", seconds,
+                                   static_cast<long long> (engine->callbackCount.load())));
 
     engine->startInputCapture (seconds);
     juce::Thread::sleep (static_cast<int> (seconds * 1000.0) + 300);
     const auto written = engine->finishInputCapture (path);
 
-    std::printf ("[record] wrote=%d cbDuringWindow=%lld inPeak=%.1f path=%s\n", written ? 1 : 0,
-                 static_cast<long long> (engine->callbackCount.load() - callbacksBefore),
-                 static_cast<double> (engine->inputLevelDb.load()), path.toRawUTF8());
-    std::fflush (stdout);
+    console.printLine (formatText ("[record] wrote=%d cbDuringWindow=%lld inPeak=%.1f path=%s", written ? 1 : 0,
+                                   static_cast<long long> (engine->callbackCount.load() - callbacksBefore),
+                                   static_cast<double> (engine->inputLevelDb.load()), path.toRawUTF8()));
 }
 
 void SynthHarnessComponent::startMeterLog (double seconds)
@@ -200,8 +200,7 @@ void SynthHarnessComponent::createSynthEditor()
 
     if (platform::getEnvironmentVariable ("QUORVELLA_NO_EDITOR") == "1")
     {
-        std::printf ("[harness] QUORVELLA_NO_EDITOR=1 \xe2\x80\x94 skipping WebView editor creation\n");
-        std::fflush (stdout);
+        console.printLine (juce::CharPointer_UTF8 ("[harness] QUORVELLA_NO_EDITOR=1 \xe2\x80\x94 skipping WebView editor creation"));
         return;
     }
 
@@ -341,9 +340,9 @@ void SynthHarnessComponent::timerCallback()
     if (audioLevelLogEnabled() && ++levelLogTicks >= levelLogEveryTicks)
     {
         levelLogTicks = 0;
-        std::printf ("[audio] selChan=%d inPeak=%.1f outPeak=%.1f dB\n", engine->selectedInputChannel.load(),
-                     static_cast<double> (engine->inputLevelDb.load()), static_cast<double> (engine->masterLevelDb.load()));
-        std::fflush (stdout);
+        console.printLine (formatText ("[audio] selChan=%d inPeak=%.1f outPeak=%.1f dB", engine->selectedInputChannel.load(),
+                                       static_cast<double> (engine->inputLevelDb.load()),
+                                       static_cast<double> (engine->masterLevelDb.load())));
     }
 
     updateMidiLine();

@@ -20,25 +20,15 @@ class SynthHarnessComponent final : public juce::Component,
                                     private juce::AsyncUpdater
 {
 public:
-    struct Palette
-    {
-        static constexpr juce::uint32 background = 0xffe4e9f0;
-        static constexpr juce::uint32 panel = 0xffeceff3;
-        static constexpr juce::uint32 shadowDark = 0xffb8bfcc;
-        static constexpr juce::uint32 shadowLight = 0xffffffff;
-        static constexpr juce::uint32 text = 0xff1e2530;
-        static constexpr juce::uint32 mutedText = 0xff6b7686;
-        static constexpr juce::uint32 ok = 0xff2fb67c;
-        static constexpr juce::uint32 alert = 0xff8b6bff;
-    };
-
     /** Height of the panel area below the editor. */
     static constexpr int bottomAreaHeight = 148;
 
-    /** Makes the engine; the default builds the standard one (with devices unless in test mode). */
+    /** Makes the engine; the default builds the standard one (with devices unless in test mode)
+        that logs to the component's console. */
     using EngineFactory = std::function<std::unique_ptr<TestAudioProcessor> (bool openDevice)>;
 
-    SynthHarnessComponent (const juce::String& screenshotPath, bool testMode, const EngineFactory& = {});
+    /** The window's log lines go to the console. */
+    SynthHarnessComponent (const juce::String& screenshotPath, bool testMode, ConsoleOutput&, const EngineFactory& = {});
     ~SynthHarnessComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -75,6 +65,7 @@ public:
     // Destroyed in reverse order: the keyboard and the editor go before the engine whose state
     // and synth they use, the selector before the look and feel it was drawn with. The meter
     // thread is joined in the destructor, before any of them goes.
+    ConsoleOutput& console;
     std::thread meterThread;
     NeomorphicLookAndFeel lookAndFeel;
     std::unique_ptr<TestAudioProcessor> engine;

@@ -1,9 +1,11 @@
 #include "diagnostics/CaptureAnalysis.h"
 #include "diagnostics/MeterLog.h"
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 
 #include "support/AudioFiles.h"
 #include "support/InMemoryMidiInputs.h"
+#include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,25 +84,24 @@ TEST (CaptureAnalysis, MeterVerdicts)
 TEST (InputCapture, CapturesTheRoutedInputAndWritesIt)
 {
     test::InMemoryMidiInputs midi;
-    TestAudioProcessor engine (false, midi.createBackend());
+    test::RecordingConsole console;
+    TestAudioProcessor engine (false, console, midi.createBackend());
     engine.prepare (48000.0, 480);
     engine.selectedInputChannel = 0;
 
     const auto input = test::makeSine (1, 4800, 660.0, 48000.0, 0.5f);
-    juce::AudioBuffer<float> out (2, 480);
+    CallbackDriver device (engine, 1, 2, 480);
     int position = 0;
     const auto block = [&]
     {
-        const float* channel[] = { input.getReadPointer (0, position) };
-        engine.audioDeviceIOCallbackWithContext (channel, 1, out.getArrayOfWritePointers(), 2, 480, {});
+        device.runBlock (480, input, position);
         position += 480;
     };
 
     test::TempFolder temp;
-    testing::internal::CaptureStdout();
     engine.startInputCapture (0.01);
     EXPECT_FALSE (engine.finishInputCapture ((temp / "none.wav").getFullPathName()));
-    const auto nothing = testing::internal::GetCapturedStdout();
+    const auto nothing = console.standardOutput();
     EXPECT_EQ (nothing, "[record] no samples captured (bufSamples=480 recordMaster=0 cb=0 synthBlockHits=0 masterBranchHits=0 active=0)\n");
     EXPECT_FALSE ((temp / "none.wav").exists());
 
@@ -110,9 +111,9 @@ TEST (InputCapture, CapturesTheRoutedInputAndWritesIt)
     for (int i = 0; i < 10; ++i)
         block();
 
-    testing::internal::CaptureStdout();
+    console.clear();
     EXPECT_TRUE (engine.finishInputCapture ((temp / "capture/cut-short.wav").getFullPathName()));
-    const auto printed = juce::String (testing::internal::GetCapturedStdout());
+    const auto printed = console.standardOutput();
 
     EXPECT_TRUE (printed.startsWith ("[record] samples=4800 peak=0.5000 (-6.0 dBFS) rms=0.3536 windowRmsVariation=0.00000 tone660Hz=-6.0 dB -> LIVE (steady signal present)"))
         << printed;
@@ -127,11 +128,11 @@ TEST (InputCapture, CapturesTheRoutedInputAndWritesIt)
 TEST (MeterLog, LinesAndVerdictOfAShortLog)
 {
     test::InMemoryMidiInputs midi;
-    TestAudioProcessor engine (false, midi.createBackend());
+    test::RecordingConsole console;
+    TestAudioProcessor engine (false, console, midi.createBackend());
 
-    testing::internal::CaptureStdout();
-    runMeterLog (engine, -7.4);  // (seconds + 8) s = 0.6 s: two lines
-    const auto lines = juce::StringArray::fromLines (juce::String (testing::internal::GetCapturedStdout()).trimEnd());
+    runMeterLog (engine, 0.0, { 300, 0.6 });  // two lines
+    const auto lines = console.outputLines();
 
     ASSERT_EQ (lines.size(), 4);
     EXPECT_EQ (lines[0], "[verify] meter log starting (660Hz tone via env). cols: t cb inPeak inTone660 outPeak masterTone660");

@@ -1,7 +1,9 @@
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 
 #include "support/AudioFiles.h"
 #include "support/InMemoryMidiInputs.h"
+#include "support/RecordingConsole.h"
 #include "support/RecordingPlugin.h"
 #include "support/TestPaths.h"
 
@@ -12,14 +14,14 @@ namespace quorvella
 
 namespace
 {
-    /** An engine without a device, driven by calling its callback as a device would, with the
-        given inputs and a number of outputs. */
+    /** An engine without a device, driven as a device with the given numbers of inputs and
+        outputs would; the inputs of each block come from the start of the source buffer. */
     struct DrivenEngine
     {
         explicit DrivenEngine (int numOutputs = 8, int numInputs = 2)
-            : outputs (numOutputs, 8192), inputs (numInputs, 8192)
+            : device (engine, numInputs, numOutputs, 10000)
         {
-            inputs.clear();
+            source.clear();
         }
 
         test::RecordingPlugin& installRecordingSynth (int synthInputs = 2, int synthOutputs = 2)
@@ -31,23 +33,15 @@ namespace
             return recorder;
         }
 
-        void runBlock (int numSamples, bool nullOutputs = false)
-        {
-            outputs.clear();
-            std::vector<float*> outputPointers;
+        void runBlock (int numSamples) { device.runBlock (numSamples, source, 0); }
 
-            for (int ch = 0; ch < outputs.getNumChannels(); ++ch)
-                outputPointers.push_back (nullOutputs && ch % 2 == 1 ? nullptr : outputs.getWritePointer (ch));
-
-            engine.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputs.getNumChannels(),
-                                                     outputPointers.data(), outputs.getNumChannels(), numSamples, {});
-        }
-
-        float outputLevel (int channel, int numSamples) const { return outputs.getMagnitude (channel, 0, numSamples); }
+        float outputLevel (int channel, int numSamples) const { return device.outputs.getMagnitude (channel, 0, numSamples); }
 
         test::InMemoryMidiInputs midi;
-        TestAudioProcessor engine { false, midi.createBackend() };
-        juce::AudioBuffer<float> outputs, inputs;
+        test::RecordingConsole console;
+        TestAudioProcessor engine { false, console, midi.createBackend() };
+        CallbackDriver device;
+        juce::AudioBuffer<float> source { 2, 8192 };
     };
 }
 
@@ -55,8 +49,8 @@ TEST (AudioCallback, RoutedInputReachesTheSynthAndTheFirstTwoOutputs)
 {
     DrivenEngine driven (8, 2);
     driven.installRecordingSynth();
-    driven.inputs.makeCopyOf (test::makeSine (2, 8192, 660.0, 48000.0, 0.5f));
-    driven.inputs.clear (0, 0, 8192);
+    driven.source = test::makeSine (2, 8192, 660.0, 48000.0, 0.5f);
+    driven.source.clear (0, 0, 8192);
 
     driven.engine.selectedInputChannel = 1;
     driven.runBlock (4096);
@@ -81,7 +75,7 @@ TEST (AudioCallback, UnroutedOrMissingInputsAreSilent)
     {
         DrivenEngine driven (2, 2);
         driven.installRecordingSynth();
-        driven.inputs.makeCopyOf (test::makeSine (2, 8192, 660.0, 48000.0, 1.0f));
+        driven.source = test::makeSine (2, 8192, 660.0, 48000.0, 1.0f);
         driven.engine.selectedInputChannel = routed;
         driven.runBlock (512);
 
@@ -95,9 +89,11 @@ TEST (AudioCallback, WithoutSynthEveryOutputIsSilent)
 {
     DrivenEngine driven (4, 2);
     driven.engine.prepare (48000.0, 256);
-    driven.inputs.makeCopyOf (test::makeSine (2, 8192, 440.0, 48000.0, 1.0f));
+    driven.source = test::makeSine (2, 8192, 440.0, 48000.0, 1.0f);
     driven.engine.selectedInputChannel = 0;
-    driven.runBlock (256, true);
+    driven.device.setOutputActive (1, false);
+    driven.device.setOutputActive (3, false);
+    driven.runBlock (256);
 
     EXPECT_EQ (driven.engine.masterLevelDb, -100.0f);
     EXPECT_EQ (driven.engine.synthBlockHits, 0);
@@ -109,7 +105,7 @@ TEST (AudioCallback, MonoSynthFeedsBothOutputs)
 {
     DrivenEngine driven (2, 1);
     driven.installRecordingSynth (1, 1);
-    driven.inputs.makeCopyOf (test::makeSine (1, 8192, 440.0, 48000.0, 0.25f));
+    driven.source = test::makeSine (1, 8192, 440.0, 48000.0, 0.25f);
     driven.engine.selectedInputChannel = 0;
     driven.runBlock (512);
 
@@ -121,8 +117,7 @@ TEST (AudioCallback, LongBlocksEnlargeTheBuffersAndReachTheSynthInPreparedSizes)
 {
     DrivenEngine driven (2, 2);
     auto& synth = driven.installRecordingSynth();
-    driven.outputs.setSize (2, 10000);
-    driven.inputs.makeCopyOf (test::makeSine (2, 10000, 440.0, 48000.0, 0.5f));
+    driven.source = test::makeSine (2, 10000, 440.0, 48000.0, 0.5f);
     driven.engine.selectedInputChannel = 0;
     driven.engine.keyboardState.noteOn (1, 60, 1.0f);
     driven.runBlock (10000);
@@ -132,14 +127,14 @@ TEST (AudioCallback, LongBlocksEnlargeTheBuffersAndReachTheSynthInPreparedSizes)
     EXPECT_EQ (synth.blockLengths(), pieces);
     EXPECT_EQ (synth.events().size(), 1u);
     EXPECT_GE (driven.engine.processBuffer.getNumSamples(), 10000);
-    EXPECT_NEAR (driven.outputs.getMagnitude (1, 9000, 1000), 0.5f, 0.01f);
+    EXPECT_NEAR (driven.device.outputs.getMagnitude (1, 9000, 1000), 0.5f, 0.01f);
 }
 
 TEST (AudioCallback, RecordingsFillTheirBufferAndStop)
 {
     DrivenEngine driven (2, 2);
     driven.installRecordingSynth();
-    driven.inputs.makeCopyOf (test::makeSine (2, 8192, 660.0, 48000.0, 0.5f));
+    driven.source = test::makeSine (2, 8192, 660.0, 48000.0, 0.5f);
     driven.engine.selectedInputChannel = 0;
 
     driven.engine.recordBuffer.setSize (1, 1000);
@@ -189,9 +184,8 @@ TEST (AudioCallback, HostedShapesOfRealBundles)
     for (const auto& c : cases)
     {
         DrivenEngine driven;
-        testing::internal::CaptureStdout();
         ASSERT_TRUE (driven.engine.loadSynth (c.bundle));
-        EXPECT_EQ (testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ (driven.console.standardOutput(), c.line);
         EXPECT_EQ (driven.engine.processBuffer.getNumChannels(), c.processChannels);
         EXPECT_FALSE (driven.engine.synth->isNonRealtime());
     }
@@ -204,9 +198,7 @@ TEST (AudioCallback, HostedShapesOfRealBundles)
 TEST (AudioCallback, KeyboardNotesPlayTheReferenceInstrument)
 {
     DrivenEngine driven (2, 2);
-    testing::internal::CaptureStdout();
     ASSERT_TRUE (driven.engine.loadSynth (test::referenceSynthBundle()));
-    testing::internal::GetCapturedStdout();
     driven.engine.prepare (48000.0, 512);
 
     driven.runBlock (512);

@@ -3,9 +3,11 @@
 // plugin's allocations arrive here as well; those made by the plugin's own code are counted
 // apart, since the engine cannot answer for them.
 
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 
 #include "support/InMemoryMidiInputs.h"
+#include "support/RecordingConsole.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +63,12 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
 {
     test::InMemoryMidiInputs midi;
     midi.addDevice ("Keys");
-    TestAudioProcessor engine (false, midi.createBackend());
+    test::RecordingConsole console;
+    TestAudioProcessor engine (false, console, midi.createBackend());
     engine.openAllMidiInputs();
-
-    testing::internal::CaptureStdout();
     ASSERT_TRUE (engine.loadSynth (test::referenceSynthBundle()));
-    testing::internal::GetCapturedStdout();
 
-    juce::AudioBuffer<float> inputs (2, 8192), outputs (16, 8192);
-    inputs.clear();
+    CallbackDriver device (engine, 2, 16, 8192);
     engine.selectedInputChannel = 1;
 
     long total = 0, totalInPlugin = 0;
@@ -91,8 +90,7 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
 
             counting = true;
             allocations = pluginAllocations = 0;
-            engine.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2,
-                                                     outputs.getArrayOfWritePointers(), 16, blockSize, {});
+            device.runBlock (blockSize);
             counting = false;
 
             // The first blocks may read the environment switches once.

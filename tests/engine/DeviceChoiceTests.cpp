@@ -75,11 +75,10 @@ TEST (DeviceChoice, CallbacksRunAndStartIsReported)
     test::SimulatedAudioMachine machine;
     machine.asio->devices = { { "Sim ASIO", 2, 2, 48000.0, 256 } };
 
-    testing::internal::CaptureStdout();
     const auto engine = machine.makeEngine();
-    const auto printed = testing::internal::GetCapturedStdout();
+    const auto printed = machine.console.standardOutput();
 
-    EXPECT_TRUE (juce::String (printed).contains ("[device] audioDeviceAboutToStart name=Sim ASIO sr=48000 bs=256 cb=")) << printed;
+    EXPECT_TRUE (printed.contains ("[device] audioDeviceAboutToStart name=Sim ASIO sr=48000 bs=256 cb=")) << printed;
     EXPECT_EQ (engine->sampleRate, 48000.0);
     EXPECT_EQ (engine->blockSize, 256);
     EXPECT_TRUE (test::waitUntil ([&] { return engine->callbackCount > 10; }));

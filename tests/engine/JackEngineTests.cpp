@@ -15,18 +15,12 @@ namespace
         hardware), with the user's folders and MIDI isolated. */
     struct JackEngine
     {
-        JackEngine()
-        {
-            testing::internal::CaptureStdout();
-            engine = std::make_unique<TestAudioProcessor> (true, midi.createBackend());
-            startOutput = testing::internal::GetCapturedStdout();
-        }
-
         test::IsolatedUserFolders folders;
         test::JackServer server;
         test::InMemoryMidiInputs midi;
-        std::unique_ptr<TestAudioProcessor> engine;
-        std::string startOutput;
+        test::RecordingConsole console;
+        std::unique_ptr<TestAudioProcessor> engine = std::make_unique<TestAudioProcessor> (true, console, midi.createBackend());
+        const juce::String startOutput = console.standardOutput();
     };
 }
 
@@ -38,7 +32,7 @@ TEST (JackEngine, OpensTheServerAndCallsBackInRealTime)
     auto* device = jack.engine->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");
-    EXPECT_TRUE (juce::String (jack.startOutput).contains ("[device] audioDeviceAboutToStart name=" + device->getName() + " sr=48000 bs=512 cb="))
+    EXPECT_TRUE (jack.startOutput.contains ("[device] audioDeviceAboutToStart name=" + device->getName() + " sr=48000 bs=512 cb="))
         << jack.startOutput;
     EXPECT_TRUE (juce::String (jack.server.listPorts()).contains ("QuorvellaHarness:"));
 
@@ -59,9 +53,7 @@ TEST (JackEngine, KeyboardNoteSoundsOnTheFirstTwoOutputs)
     ASSERT_TRUE (jack.server.connect ("QuorvellaHarness:out_1", "QuorvellaHarness:in_1"));
     ASSERT_TRUE (jack.server.connect ("QuorvellaHarness:out_2", "QuorvellaHarness:in_2"));
 
-    testing::internal::CaptureStdout();
     ASSERT_TRUE (jack.engine->loadSynth (test::referenceNoInputBundle()));
-    testing::internal::GetCapturedStdout();
     jack.engine->prepare (48000.0, 512);
 
     for (const int input : { 0, 1 })
@@ -87,7 +79,6 @@ TEST (JackEngine, SynthCanBeReplacedAndPreparedWhileTheDeviceRuns)
 {
     JackEngine jack;
     ASSERT_TRUE (jack.server.isRunning());
-    testing::internal::CaptureStdout();
 
     for (int round = 0; round < 12; ++round)
     {
@@ -106,7 +97,6 @@ TEST (JackEngine, SynthCanBeReplacedAndPreparedWhileTheDeviceRuns)
     // Preparing silences the instrument's voices; a note struck afterwards sounds.
     jack.engine->keyboardState.noteOn (1, 60, 0.8f);
 
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE (test::waitUntil ([&] { return jack.engine->masterLevelDb > -40.0f; }, 2000));
 }
 
@@ -132,9 +122,7 @@ TEST (JackEngine, NoCallbackReachesTheSynthOnceTeardownBegins)
 
     ASSERT_TRUE (test::waitUntil ([&] { return synth->blockLengths().size() > 10; }));
 
-    testing::internal::CaptureStdout();
     engine.reset();
-    testing::internal::GetCapturedStdout();
 
     const auto log = machine.asio->getLog();
     EXPECT_EQ (order, (std::vector<juce::String> { "synth released: Keys", "synth destroyed, misused 0 times, then: open Sim ASIO" }));

@@ -1,6 +1,8 @@
+#include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 
 #include "support/InMemoryMidiInputs.h"
+#include "support/RecordingConsole.h"
 #include "support/RecordingPlugin.h"
 #include "support/SimulatedAudioMachine.h"
 #include "support/WaitUntil.h"
@@ -34,11 +36,7 @@ namespace
             engine.prepare (48000.0, 256);
         }
 
-        void runBlock()
-        {
-            float* outputs[] = { out.getWritePointer (0), out.getWritePointer (1) };
-            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 256, {});
-        }
+        void runBlock() { device.runBlock (256); }
 
         // Sends from a thread of its own, as a driver would, then lets the callback take it.
         void sendFromDriverThread (std::vector<juce::uint32> messages)
@@ -60,9 +58,10 @@ namespace
         }
 
         test::InMemoryMidiInputs midi;
-        TestAudioProcessor engine { false, midi.createBackend() };
+        test::RecordingConsole console;
+        TestAudioProcessor engine { false, console, midi.createBackend() };
         test::RecordingPlugin* synth = nullptr;
-        juce::AudioBuffer<float> out { 2, 256 };
+        CallbackDriver device { engine, 0, 2, 256 };
     };
 
     using Bytes = std::vector<juce::uint8>;
@@ -73,7 +72,8 @@ TEST (MidiInput, OpeningAndRescanning)
     test::InMemoryMidiInputs midi;
     midi.addDevice ("Keys");
     midi.addDevice ("Pads", true);
-    TestAudioProcessor engine (false, midi.createBackend());
+    test::RecordingConsole console;
+    TestAudioProcessor engine (false, console, midi.createBackend());
 
     engine.openAllMidiInputs();
     EXPECT_EQ (engine.openMidiInputNames(), juce::StringArray ("Keys"));
@@ -97,7 +97,8 @@ TEST (MidiInput, EngineWithoutDeviceOpensNothingByItself)
 {
     test::InMemoryMidiInputs midi;
     midi.addDevice ("Keys");
-    TestAudioProcessor engine (false, midi.createBackend());
+    test::RecordingConsole console;
+    TestAudioProcessor engine (false, console, midi.createBackend());
 
     EXPECT_TRUE (engine.openMidiInputNames().isEmpty());
     EXPECT_FALSE (midi.send ("Keys", packed (0x90, 60, 100)));

@@ -28,9 +28,9 @@ namespace
         juce::String tickAt (juce::uint32 time)
         {
             now = time;
-            testing::internal::CaptureStdout();
+            machine.console.clear();
             engine->watchdogTick();
-            return testing::internal::GetCapturedStdout();
+            return machine.console.standardOutput();
         }
 
         test::SimulatedAudioMachine machine;
@@ -51,7 +51,7 @@ TEST (Watchdog, StallLongerThan700msReopensTheDevice)
     const auto count = w.engine->callbackCount.load();
     const auto logBefore = w.machine.asio->getLog().size();
     const auto printed = w.tickAt (1701);
-    const auto expected = "[device] WATCHDOG: ASIO stalled at cb=" + juce::String (count) + " for 701ms \xe2\x80\x94 attempt 1 (deviceOpen=1)\n";
+    const auto expected = "[device] WATCHDOG: ASIO stalled at cb=" + juce::String (count) + juce::String (juce::CharPointer_UTF8 (" for 701ms \xe2\x80\x94 attempt 1 (deviceOpen=1)\n"));
 
     EXPECT_TRUE (printed.startsWith (expected)) << printed;
     EXPECT_TRUE (printed.contains ("[device] audioDeviceStopped cb=")) << printed;
@@ -116,13 +116,12 @@ TEST (Watchdog, DeviceThatNeverStartedIsLeftAlone)
     auto engine = machine.makeEngine();
     juce::uint32 now = 1000;
     engine->millisecondClock = [&] { return now; };
-
-    testing::internal::CaptureStdout();
+    machine.console.clear();
 
     for (; now < 10000; now += 50)
         engine->watchdogTick();
 
-    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ (machine.console.standardOutput(), "");
     EXPECT_EQ (engine->reopenAttempts, 0);
 }
 
@@ -134,12 +133,10 @@ TEST (Watchdog, EngineWithoutDeviceNeverWatches)
     juce::uint32 now = 1000;
     engine->millisecondClock = [&] { return now; };
 
-    testing::internal::CaptureStdout();
-
     for (; now < 5000; now += 50)
         engine->watchdogTick();
 
-    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ (machine.console.standardOutput(), "");
 }
 
 } // namespace quorvella

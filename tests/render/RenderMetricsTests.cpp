@@ -1,4 +1,4 @@
-#include "render/JsonText.h"
+#include "common/JsonText.h"
 #include "render/RenderMetrics.h"
 
 #include "support/AudioFiles.h"

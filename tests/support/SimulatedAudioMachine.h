@@ -4,6 +4,7 @@
 
 #include "InMemoryMidiInputs.h"
 #include "IsolatedUserFolders.h"
+#include "RecordingConsole.h"
 #include "SimulatedDeviceType.h"
 
 namespace quorvella::test
@@ -12,7 +13,7 @@ namespace quorvella::test
 /** A machine for engine tests: the user's folders in a temporary place, no JACK server in
     reach, MIDI inputs in memory, and simulated device types registered after the built-in
     ones: a "Windows Audio" type (the system's default device) and an "ASIO" type. A type
-    without devices is not registered. */
+    without devices is not registered. The engines it makes write to its recording console. */
 struct SimulatedAudioMachine
 {
     SimulatedAudioMachine()
@@ -22,7 +23,7 @@ struct SimulatedAudioMachine
 
     std::unique_ptr<TestAudioProcessor> makeEngine (bool openDevice = true)
     {
-        return std::make_unique<TestAudioProcessor> (openDevice, midi.createBackend(), [this] (juce::AudioDeviceManager& manager)
+        return std::make_unique<TestAudioProcessor> (openDevice, console, midi.createBackend(), [this] (juce::AudioDeviceManager& manager)
         {
             if (! systemAudio->devices.empty())
                 addSimulatedDeviceType (manager, "Windows Audio", systemAudio);
@@ -35,6 +36,7 @@ struct SimulatedAudioMachine
     IsolatedUserFolders folders;
     ScopedEnvironment environment;
     InMemoryMidiInputs midi;
+    RecordingConsole console;
     std::shared_ptr<SimulatedDeviceControls> systemAudio = std::make_shared<SimulatedDeviceControls>();
     std::shared_ptr<SimulatedDeviceControls> asio = std::make_shared<SimulatedDeviceControls>();
 };

@@ -11,6 +11,7 @@ inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFE
 inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
 inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
 inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
+inline juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
 
 #if JUCE_LINUX
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */

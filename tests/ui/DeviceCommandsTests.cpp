@@ -1,5 +1,5 @@
-#include "app/CommandLine.h"
 #include "app/DeviceCommands.h"
+#include "common/CommandLine.h"
 #include "ui/SynthHarnessComponent.h"
 
 #include "support/SimulatedAudioMachine.h"
@@ -17,14 +17,13 @@ namespace
         DeviceCommands()
         {
             machine.asio->devices = { { "SimOne", 4, 2 }, { "SimTwo", 2, 2 } };
-            component = std::make_unique<SynthHarnessComponent> ("", false, [this] (bool openDevice) { return machine.makeEngine (openDevice); });
+            component = std::make_unique<SynthHarnessComponent> ("", false, machine.console,
+                                                                 [this] (bool openDevice) { return machine.makeEngine (openDevice); });
         }
 
         void dispatch (const char* commandLine)
         {
-            testing::internal::CaptureStdout();
             dispatchDeviceCommands (component.get(), tokeniseCommandLine (commandLine));
-            testing::internal::GetCapturedStdout();
         }
 
         int storedChannel() const

@@ -1,4 +1,5 @@
 #include "ui/SynthHarnessComponent.h"
+#include "ui/Palette.h"
 
 #include "support/JackServer.h"
 #include "support/ScopedEnvironment.h"
@@ -13,23 +14,20 @@ namespace quorvella
 
 namespace
 {
-    using Palette = SynthHarnessComponent::Palette;
 
     struct HarnessComponent : testing::Test
     {
         std::unique_ptr<SynthHarnessComponent> make (bool testMode = false)
         {
-            return std::make_unique<SynthHarnessComponent> ("", testMode, [this] (bool openDevice) { return machine.makeEngine (openDevice); });
+            return std::make_unique<SynthHarnessComponent> ("", testMode, machine.console,
+                                                            [this] (bool openDevice) { return machine.makeEngine (openDevice); });
         }
 
         static juce::Colour textColour (const juce::Label& label) { return label.findColour (juce::Label::textColourId); }
 
         static bool load (SynthHarnessComponent& component, const juce::File& bundle)
         {
-            testing::internal::CaptureStdout();
-            const auto loaded = component.loadSynthIntoWindow (bundle.getFullPathName());
-            testing::internal::GetCapturedStdout();
-            return loaded;
+            return component.loadSynthIntoWindow (bundle.getFullPathName());
         }
 
         static juce::StringArray selectorItems (const juce::ComboBox& box)
@@ -97,7 +95,7 @@ TEST_F (HarnessComponent, LoadShowsTheInstrumentItsEditorAndTheMidiSummary)
         for (const auto& [name, busy] : c.inputs)
             local.midi.addDevice (name, busy);
 
-        SynthHarnessComponent component ("", false, [&] (bool openDevice) { return local.makeEngine (openDevice); });
+        SynthHarnessComponent component ("", false, local.console, [&] (bool openDevice) { return local.makeEngine (openDevice); });
         ASSERT_TRUE (load (component, test::referenceSynthBundle()));
 
         EXPECT_EQ (component.synthLabel.getText(), "Synth: ReferenceSynth.vst3");
@@ -139,11 +137,11 @@ TEST_F (HarnessComponent, ReloadReplacesTheEditorAndNoEditorCanBeAskedFor)
 
     test::ScopedEnvironment environment;
     environment.set ("QUORVELLA_NO_EDITOR", "1");
-    testing::internal::CaptureStdout();
+    machine.console.clear();
     ASSERT_TRUE (component->loadSynthIntoWindow (test::referenceSynthBundle().getFullPathName()));
-    const auto printed = testing::internal::GetCapturedStdout();
+    const auto printed = machine.console.standardOutput();
 
-    EXPECT_TRUE (juce::String (printed).contains ("[harness] QUORVELLA_NO_EDITOR=1 \xe2\x80\x94 skipping WebView editor creation\n")) << printed;
+    EXPECT_TRUE (printed.contains (juce::CharPointer_UTF8 ("[harness] QUORVELLA_NO_EDITOR=1 \xe2\x80\x94 skipping WebView editor creation\n"))) << printed;
     EXPECT_EQ (component->editor, nullptr);
     EXPECT_EQ (component->editorHost.getNumChildComponents(), 0);
 }
@@ -245,10 +243,9 @@ TEST_F (HarnessComponent, SelectorShowsTheJackServersInputs)
     test::JackServer server (48000, 512, 3, 2);
     ASSERT_TRUE (server.isRunning());
 
-    testing::internal::CaptureStdout();
-    SynthHarnessComponent component ("", false);
+    test::RecordingConsole console;
+    SynthHarnessComponent component ("", false, console);
     component.refreshInputSelector();
-    testing::internal::GetCapturedStdout();
 
     auto* device = component.engine->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);

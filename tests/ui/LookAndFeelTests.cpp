@@ -1,4 +1,5 @@
 #include "ui/NeomorphicLookAndFeel.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST (NeomorphicLookAndFeel, FaceChevronAndRimByPixels)
     box.setBounds (0, 0, 190, 22);
 
     const auto unfocused = drawBox (lookAndFeel, box, 190, 22);
-    EXPECT_EQ (unfocused.getPixelAt (95, 11), juce::Colour (NeomorphicLookAndFeel::faceColour));
+    EXPECT_EQ (unfocused.getPixelAt (95, 11), juce::Colour (Palette::face));
 
     // The chevron's tip, 14 pixels from the right edge, just below the middle.
     const auto tip = unfocused.getPixelAt (190 - 14, 11 + 2);
@@ -79,7 +80,7 @@ TEST (NeomorphicLookAndFeel, TinyBoxesStillDraw)
     box.setBounds (0, 0, 3, 3);
 
     // A box too small for a face: no pixel takes the face colour.
-    EXPECT_NE (drawBox (lookAndFeel, box, 3, 3).getPixelAt (1, 1), juce::Colour (NeomorphicLookAndFeel::faceColour));
+    EXPECT_NE (drawBox (lookAndFeel, box, 3, 3).getPixelAt (1, 1), juce::Colour (Palette::face));
 }
 
 } // namespace quorvella

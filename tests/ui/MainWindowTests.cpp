@@ -3,6 +3,7 @@
 #include "ui/SynthHarnessComponent.h"
 
 #include "support/IsolatedUserFolders.h"
+#include "support/RecordingConsole.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,13 @@ namespace
 
         test::IsolatedUserFolders folders;
         test::ScopedEnvironment environment;
+        test::RecordingConsole console;
     };
 }
 
 TEST_F (WindowFixture, FirstStartIsCentredAtTheDefaultSize)
 {
-    MainWindow window ("Quorvella Test Harness", {}, false, false);
+    MainWindow window ("Quorvella Test Harness", {}, false, false, console);
 
     EXPECT_EQ (window.getName(), "Quorvella Test Harness");
     EXPECT_TRUE (window.isUsingNativeTitleBar());
@@ -55,7 +57,7 @@ TEST_F (WindowFixture, StoredSizeIsUsedAndChangesAreWrittenOnceSettled)
 {
     saveWindowSize (windowSizeFile(), 900, 640);
 
-    MainWindow window ("Quorvella Test Harness", {}, false, false);
+    MainWindow window ("Quorvella Test Harness", {}, false, false, console);
     EXPECT_EQ (window.getWidth(), 900);
     EXPECT_EQ (window.getHeight(), 640);
 
@@ -76,7 +78,7 @@ TEST_F (WindowFixture, StoredSizeIsUsedAndChangesAreWrittenOnceSettled)
 TEST_F (WindowFixture, ClosingAndDestructionStoreTheSize)
 {
     {
-        MainWindow window ("Quorvella Test Harness", {}, false, false);
+        MainWindow window ("Quorvella Test Harness", {}, false, false, console);
         window.setSize (700, 500);
         window.closeButtonPressed();
         EXPECT_EQ (storedSize(), R"({"winW": 700, "winH": 500})");
@@ -92,7 +94,7 @@ TEST_F (WindowFixture, TestModeNeitherReadsNorWritesTheFile)
     saveWindowSize (windowSizeFile(), 900, 640);
 
     {
-        MainWindow window ("Quorvella Test Harness", {}, true, false);
+        MainWindow window ("Quorvella Test Harness", {}, true, false, console);
         EXPECT_EQ (window.getWidth(), 1060);
         EXPECT_EQ (window.getHeight(), 750);
 

@@ -15,8 +15,4 @@ juce::String toJsonText (const juce::var& value);
 /** The text of one double in that form. */
 juce::String formatJsonDouble (double value);
 
-/** Writes text to a file through a temporary file beside it, creating missing parent folders.
-    Returns false when it could not be written. */
-bool replaceFileWithText (const juce::File& file, const juce::String& text);
-
 } // namespace quorvella

@@ -1,6 +1,4 @@
-#include "render/JsonText.h"
-
-#include "support/TempFolder.h"
+#include "common/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +48,6 @@ TEST (JsonText, StructureIsOneLine)
 
     EXPECT_EQ (toJsonText (value),
                R"({"count": 3, "level": -6.5, "ok": true, "list": [1, 0.25, null], "none": [], "inner": {}, "name": "a \"b\""})");
-}
-
-TEST (JsonText, FileReplacementCreatesFoldersAndReplacesContent)
-{
-    test::TempFolder temp;
-    const auto file = temp / "a/b/out.json";
-
-    EXPECT_TRUE (replaceFileWithText (file, "{\"x\": 1.0, \"y\": [1, 2]}"));
-    EXPECT_TRUE (replaceFileWithText (file, "{}"));
-    EXPECT_EQ (file.loadFileAsString(), "{}");
-    EXPECT_FALSE (replaceFileWithText (temp.path(), "{}"));
-    EXPECT_EQ (file.loadFileAsString(), "{}");
 }
 
 } // namespace quorvella

@@ -1,0 +1,215 @@
+#include "CommandLineOptions.h"
+
+#include "CommandLine.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    using K = OptionKind;
+    using M = OptionMode;
+    using O = Occurrence;
+    using V = ValueType;
+
+    constexpr bool quotesKept = false, quotesStripped = true;
+
+    const std::vector<OptionSpec> table {
+        { "--render-live",  K::exact,  M::any, O::first, V::none, quotesKept, "live render: drive the engine's device callback with a simulated device, then quit (wins over --render)" },
+        { "--render",       K::exact,  M::any, O::first, V::none, quotesKept, "offline render of an event script to a WAV file and metrics, then quit" },
+        { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
+
+        { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
+        { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
+        { "--script=",      K::prefix, M::render, O::last, V::path,   quotesKept, "event script (default: no events)" },
+        { "--seconds=",     K::prefix, M::render, O::last, V::number, quotesKept, "render length in seconds (default 2)" },
+        { "--input-wav=",   K::prefix, M::render, O::last, V::path,   quotesKept, "audio fed to the instrument's first two input channels" },
+        { "--out=",         K::prefix, M::render, O::last, V::path,   quotesKept, "WAV file (default tasks/agent-results/agent-render.wav)" },
+        { "--metrics=",     K::prefix, M::render, O::last, V::path,   quotesKept, "metrics file (default tasks/agent-results/agent-metrics.json; empty: not written)" },
+
+        { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
+        { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
+        { "--note=",         K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "MIDI note held for one second (default 69)" },
+        { "--seconds=",      K::prefix, M::liveRender, O::first, V::number,  quotesStripped, "length in seconds (default 1.5)" },
+        { "--out-channels=", K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "simulated device outputs, 2 to 16 (default 8)" },
+        { "--block-size=",   K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "samples per callback, 16 to 4096 (default 512)" },
+        { "--sr=",           K::prefix, M::liveRender, O::first, V::number,  quotesStripped, "sample rate in Hz, 8000 to 192000 (default 44100)" },
+        { "--out=",          K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "WAV file of device channels 0 and 1 (default: none)" },
+        { "--metrics=",      K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "result JSON (default tasks/agent-results/live-metrics.json)" },
+
+        { "--test-mode",                   K::exact,  M::window, O::first, V::none,    quotesKept, "no audio or MIDI device, a fixed 1060 x 750 window; with --cdp-port= sets QUORVELLA_TEST_MODE=1" },
+        { "--minimized",                   K::exact,  M::window, O::first, V::none,    quotesKept, "minimise the window 6 s after it is shown" },
+        { "--screenshot=",                 K::prefix, M::window, O::last,  V::path,    quotesKept, "once the instrument has loaded, capture the window into this PNG file and quit" },
+        { "--synth=",                      K::prefix, M::window, O::each,  V::path,    quotesKept, "load this bundle into the window" },
+        { "--list-audio-devices",          K::exact,  M::window, O::each,  V::none,    quotesKept, "print the audio devices and their state, then probe the inputs for 12 s" },
+        { "--audio-loopback-test",         K::exact,  M::window, O::each,  V::none,    quotesKept, "play a 440 Hz tone on every output and report which inputs pick it up" },
+        { "--record-input",                K::exact,  M::window, O::each,  V::none,    quotesKept, "record 12 s of the routed input into tasks/agent-results/input-capture.wav" },
+        { "--verify-audio-in",             K::exact,  M::window, O::each,  V::none,    quotesKept, "for 23 s, check that a 660 Hz tone at the input reaches the instrument's output" },
+        { "--audio-input-device=",         K::prefix, M::window, O::each,  V::text,    quotesKept, "make this device the audio input device" },
+        { "--audio-input-channel=",        K::prefix, M::window, O::each,  V::integer, quotesKept, "route this device input channel (-1: none) to the instrument" },
+        { "--cdp-port=",                   K::prefix, M::window, O::last,  V::integer, quotesKept, "remote-debugging port of the editor's browser (0 or less: none)" },
+        { "--webview2-user-data-suffix=",  K::prefix, M::window, O::last,  V::text,    quotesKept, "sets QUORVELLA_WEBVIEW_SUFFIX" },
+    };
+
+    bool matches (const OptionSpec& option, const juce::String& token)
+    {
+        return option.kind == OptionKind::exact ? token == option.name : token.startsWith (option.name);
+    }
+
+    juce::String withoutSurroundingQuotes (juce::String value)
+    {
+        if (value.startsWithChar ('"') || value.startsWithChar ('\''))
+        {
+            value = value.substring (1);
+
+            if (value.endsWithChar ('"') || value.endsWithChar ('\''))
+                value = value.dropLastCharacters (1);
+        }
+
+        return value;
+    }
+
+    juce::String placeholder (ValueType type)
+    {
+        switch (type)
+        {
+            case ValueType::text:    return "<text>";
+            case ValueType::path:    return "<path>";
+            case ValueType::number:  return "<number>";
+            case ValueType::integer: return "<integer>";
+            case ValueType::none:    break;
+        }
+
+        return {};
+    }
+
+    juce::String heading (OptionMode mode)
+    {
+        switch (mode)
+        {
+            case OptionMode::any:        return "Modes (in any position; without one the window opens):";
+            case OptionMode::render:     return "Offline render (--render):";
+            case OptionMode::liveRender: return "Live render (--render-live):";
+            case OptionMode::window:     return "Window mode, its device commands in command-line order:";
+        }
+
+        return {};
+    }
+}
+
+const std::vector<OptionSpec>& optionTable()
+{
+    return table;
+}
+
+const OptionSpec* findOptionForToken (OptionMode mode, const juce::String& token)
+{
+    for (const auto& option : table)
+        if (option.mode == mode && matches (option, token))
+            return &option;
+
+    return nullptr;
+}
+
+juce::String modeName (OptionMode mode)
+{
+    switch (mode)
+    {
+        case OptionMode::any:        return juce::CharPointer_UTF8 ("\xe2\x80\x94");
+        case OptionMode::render:     return "render";
+        case OptionMode::liveRender: return "live render";
+        case OptionMode::window:     return "window";
+    }
+
+    return {};
+}
+
+juce::StringArray usageLines()
+{
+    constexpr int nameColumn = 36;
+
+    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --help] [options]",
+                              "Options are case-sensitive; a prefix option's value is everything after its first \"=\"; "
+                              "unknown options are ignored." };
+    std::optional<OptionMode> currentMode;
+
+    for (const auto& option : table)
+    {
+        if (currentMode != option.mode)
+        {
+            lines.add ({});
+            lines.add (heading (option.mode));
+            currentMode = option.mode;
+        }
+
+        const auto name = juce::String (option.name) + placeholder (option.valueType);
+        lines.add ("  " + name.paddedRight (' ', nameColumn - 3) + " " + option.help);
+    }
+
+    return lines;
+}
+
+OptionReader::OptionReader (const juce::StringArray& tokenList, OptionMode readerMode)
+    : tokens (tokenList), mode (readerMode)
+{
+}
+
+const OptionSpec* OptionReader::row (const char* name) const
+{
+    for (const auto& option : table)
+        if (option.mode == mode && juce::String (option.name) == name)
+            return &option;
+
+    jassertfalse; // every option a reader asks for has its row in the table
+    return nullptr;
+}
+
+bool OptionReader::isGiven (const char* name) const
+{
+    const auto* option = row (name);
+    return option != nullptr && tokens.contains (option->name);
+}
+
+std::optional<juce::String> OptionReader::text (const char* name) const
+{
+    const auto* option = row (name);
+
+    if (option == nullptr)
+        return std::nullopt;
+
+    std::optional<juce::String> value;
+
+    for (const auto& token : tokens)
+    {
+        if (! matches (*option, token))
+            continue;
+
+        value = optionValue (token);
+
+        if (option->occurrence == Occurrence::first)
+            break;
+    }
+
+    if (value.has_value() && option->stripsQuotes)
+        value = withoutSurroundingQuotes (*value);
+
+    return value;
+}
+
+std::optional<double> OptionReader::number (const char* name) const
+{
+    if (const auto value = text (name))
+        return value->getDoubleValue();
+
+    return std::nullopt;
+}
+
+std::optional<int> OptionReader::integer (const char* name) const
+{
+    if (const auto value = text (name))
+        return decimalIntValue (*value);
+
+    return std::nullopt;
+}
+
+} // namespace quorvella

@@ -1,0 +1,73 @@
+#include "common/CommandLineOptions.h"
+
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quorvella
+{
+
+namespace
+{
+    using Row = std::tuple<juce::String, juce::String, juce::String>; // option, kind, mode
+
+    // The rows of the README's "Command-line options" table: | `--name` | kind | mode | effect |
+    std::set<Row> readmeRows()
+    {
+        juce::StringArray lines;
+        lines.addLines (test::projectReadme().loadFileAsString());
+
+        std::set<Row> rows;
+        const auto start = lines.indexOf ("### Command-line options");
+
+        for (int i = start + 1; start >= 0 && i < lines.size() && ! lines[i].startsWith ("#"); ++i)
+        {
+            if (! lines[i].startsWith ("| `"))
+                continue;
+
+            juce::StringArray cells;
+            cells.addTokens (lines[i], "|", {});
+            cells.trim();
+            rows.insert ({ cells[1].removeCharacters ("`"), cells[2], cells[3] });
+        }
+
+        return rows;
+    }
+
+    std::set<Row> tableRows()
+    {
+        std::set<Row> rows;
+
+        for (const auto& option : optionTable())
+            rows.insert ({ option.name, option.kind == OptionKind::exact ? "exact" : "prefix", modeName (option.mode) });
+
+        return rows;
+    }
+
+    juce::String describe (const std::set<Row>& rows)
+    {
+        juce::String text;
+
+        for (const auto& [name, kind, mode] : rows)
+            text << "  " << name << " | " << kind << " | " << mode << "\n";
+
+        return text;
+    }
+}
+
+TEST (ReadmeOptionTable, ListsExactlyTheOptionTable)
+{
+    const auto readme = readmeRows(), table = tableRows();
+    ASSERT_FALSE (readme.empty()) << "no option table found in " << test::projectReadme().getFullPathName();
+
+    std::set<Row> onlyInReadme, onlyInTable;
+    std::set_difference (readme.begin(), readme.end(), table.begin(), table.end(), std::inserter (onlyInReadme, onlyInReadme.end()));
+    std::set_difference (table.begin(), table.end(), readme.begin(), readme.end(), std::inserter (onlyInTable, onlyInTable.end()));
+
+    EXPECT_TRUE (onlyInReadme.empty()) << "README rows missing from the option table:\n" << describe (onlyInReadme);
+    EXPECT_TRUE (onlyInTable.empty()) << "option table rows missing from the README:\n" << describe (onlyInTable);
+}
+
+} // namespace quorvella
