@@ -1,7 +1,6 @@
 # Checks that every source file of a layer folder includes only headers of its own folder and of
 # the folders below it. Run as a script: cmake -DSOURCE_DIR=<project> -DLAYERS="a;b;..." -P <this>.
-# LAYERS lists the folders from the bottom up; the first two (platform and common) are the ground
-# and use no other folder.
+# LAYERS lists the folders from the bottom up.
 
 set(violations "")
 list(LENGTH LAYERS layer_count)
@@ -21,7 +20,7 @@ foreach(layer IN LISTS LAYERS)
                 continue()
             endif()
 
-            if(rank LESS 2 OR NOT used_rank LESS rank)
+            if(NOT used_rank LESS rank)
                 file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
                 string(STRIP "${line}" line)
                 string(APPEND violations "  ${shown}: ${line} (${layer} may not use ${used})\n")

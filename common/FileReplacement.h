@@ -5,8 +5,39 @@
 namespace quorvella
 {
 
-/** Writes text to a file through a temporary file beside it, creating missing parent folders.
-    A folder is never replaced. Returns false when the file could not be written. */
+/** A file written so that it replaces its target whole or not at all. The content goes to a
+    temporary file beside the target, which commit() moves over the target in one step; without
+    a commit the temporary file is deleted and the target stays as it was. A symbolic link is
+    followed: the file it names is replaced and the link stays. A target that is neither a
+    regular file nor absent (a device such as /dev/null, a pipe) cannot be replaced and is
+    written in place instead. Missing parent folders are created. */
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile (const juce::File& target);
+
+    /** Deletes the temporary file unless it was committed. */
+    ~ReplacementFile();
+
+    /** Where to write: the temporary file, or the target itself when it is written in place. */
+    const juce::File& getFile() const noexcept  { return file; }
+
+    /** True when the target is written directly (it is not a regular file). */
+    bool writesInPlace() const noexcept         { return inPlace; }
+
+    /** Moves the written file over the target. False when it could not be moved (the
+        temporary file is then deleted) or the target is a folder. */
+    bool commit();
+
+private:
+    juce::File target, file;
+    bool inPlace = false, refused = false, committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
+};
+
+/** Writes text as a file's whole content through a ReplacementFile. A folder is never replaced.
+    Returns false when the file could not be written. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text);
 
 } // namespace quorvella

@@ -37,28 +37,27 @@ namespace
     }
 }
 
-WavFileWriter::WavFileWriter (std::unique_ptr<juce::AudioFormatWriter> w, int numChannels)
-    : writer (std::move (w)),
+WavFileWriter::WavFileWriter (std::unique_ptr<ReplacementFile> file, std::unique_ptr<juce::AudioFormatWriter> w, int numChannels)
+    : destination (std::move (file)),
+      writer (std::move (w)),
       collected (static_cast<size_t> (numChannels), std::vector<int> (collectedSamples))
 {
 }
 
 WavFileWriter::~WavFileWriter()
 {
-    finish();
+    // The framework's writer completes the header as it goes, then the unfinished file is dropped.
+    writer.reset();
+    destination.reset();
 }
 
 std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate)
 {
-    file.getParentDirectory().createDirectory();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
+    auto destination = std::make_unique<ReplacementFile> (file);
+    auto stream = std::make_unique<juce::FileOutputStream> (destination->getFile(), streamBufferSize);
 
     if (! stream->openedOk())
         return nullptr;
-
-    stream->setPosition (0);
-    stream->truncate();
 
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(),
                                                                                              sampleRate,
@@ -70,7 +69,7 @@ std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int 
         return nullptr;
 
     stream.release(); // now owned by the writer
-    return std::unique_ptr<WavFileWriter> (new WavFileWriter (std::move (writer), numChannels));
+    return std::unique_ptr<WavFileWriter> (new WavFileWriter (std::move (destination), std::move (writer), numChannels));
 }
 
 bool WavFileWriter::write (const float* const* channels, int numSamples)
@@ -116,6 +115,11 @@ bool WavFileWriter::finish()
 
     writeCollected();
     writer.reset(); // completes the header's sizes and closes the file
+
+    if (! failed)
+        failed = ! destination->commit();
+
+    destination.reset();
     return ! failed;
 }
 

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "common/FileReplacement.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace quorvella
 {
 
-/** A 24-bit PCM WAV file being written, block by block. Opening creates missing parent folders
-    and replaces any earlier content of the file in place; the header's sizes are completed when
-    the writer is destroyed. Samples are limited to -1..1 on the way. */
+/** A 24-bit PCM WAV file being written, block by block, into a ReplacementFile: an earlier file
+    at the path is replaced only by a finished one. Opening creates missing parent folders;
+    finish() completes the header and puts the file in place. Samples are limited to -1..1 on the
+    way. */
 class WavFileWriter
 {
 public:
     /** Nothing when the file cannot be opened or no writer can be made for it. */
     static std::unique_ptr<WavFileWriter> open (const juce::File& file, int numChannels, double sampleRate);
 
-    /** Completes the file if finish() was not called. */
+    /** Without finish(), the file is dropped and an earlier file at the path stays as it was. */
     ~WavFileWriter();
 
     /** Appends numSamples samples of every channel. Samples are converted to full-range
@@ -22,15 +25,17 @@ public:
         writer in larger pieces; false when handing them over failed. */
     bool write (const float* const* channels, int numSamples);
 
-    /** Hands over what is still collected and completes the header. False when any writing
-        failed; what was written before a failure stays in the file. */
+    /** Hands over what is still collected, completes the header and moves the file over the
+        path. False when any writing failed; the file is then not put in place (a device or pipe
+        written in place keeps what reached it). */
     bool finish();
 
 private:
-    WavFileWriter (std::unique_ptr<juce::AudioFormatWriter>, int numChannels);
+    WavFileWriter (std::unique_ptr<ReplacementFile>, std::unique_ptr<juce::AudioFormatWriter>, int numChannels);
 
     bool writeCollected();
 
+    std::unique_ptr<ReplacementFile> destination;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::vector<std::vector<int>> collected;
     int numCollected = 0;

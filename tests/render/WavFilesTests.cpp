@@ -103,6 +103,27 @@ TEST (WavFiles, WritingFailsWhereNoFileCanBeOpened)
     EXPECT_EQ (WavFileWriter::open (temp / "plain/out.wav", 2, 48000.0), nullptr);
 }
 
+TEST (WavFiles, AnUnfinishedFileNeverReplacesTheEarlierOne)
+{
+    test::TempFolder temp;
+    const auto file = temp / "out.wav";
+    const auto earlier = test::makeSine (2, 100, 440.0, 48000.0, 0.5f);
+    ASSERT_TRUE (writeWavFile (file, earlier, 48000.0));
+    const auto contents = [&] { juce::MemoryBlock data; file.loadFileAsData (data); return data; };
+    const auto before = contents();
+
+    {
+        auto writer = WavFileWriter::open (file, 2, 48000.0);
+        ASSERT_NE (writer, nullptr);
+        const auto later = test::makeSine (2, 5000, 880.0, 48000.0, 0.25f);
+        EXPECT_TRUE (writer->write (later.getArrayOfReadPointers(), 5000));
+        EXPECT_EQ (contents(), before) << "nothing reaches the file before finish()";
+    }
+
+    EXPECT_EQ (contents(), before);
+    EXPECT_EQ (temp.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+}
+
 TEST (WavFiles, InputAudioInEveryFormat)
 {
     test::TempFolder temp;
