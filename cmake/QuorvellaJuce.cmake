@@ -40,6 +40,19 @@ else()
         JUCE_USE_MP3AUDIOFORMAT=1)
 endif()
 
+# Makes a static library that compiles JUCE modules (linked privately, so that their sources are
+# compiled into it alone) hand the modules' settings, its definitions and include folders, to
+# everything that links it, and builds it so that it can go into a plugin's shared object.
+function(quorvella_share_juce_modules target)
+    target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 # The JUCE modules the harness uses, compiled once into one static library that the harness,
 # the tests and the benchmarks all link. The module settings are public so that every consumer
 # sees exactly the configuration the modules were compiled with.
@@ -63,14 +76,5 @@ target_compile_definitions(quorvella_juce
         JUCE_PLUGINHOST_VST3=1
         ${QUORVELLA_PLATFORM_DEFINITIONS}
         JUCE_USE_FLAC=1
-        JUCE_USE_OGGVORBIS=1
-    INTERFACE
-        $<TARGET_PROPERTY:quorvella_juce,COMPILE_DEFINITIONS>)
-target_include_directories(quorvella_juce
-    INTERFACE
-        $<TARGET_PROPERTY:quorvella_juce,INCLUDE_DIRECTORIES>)
-set_target_properties(quorvella_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE TRUE
-    VISIBILITY_INLINES_HIDDEN TRUE
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
+        JUCE_USE_OGGVORBIS=1)
+quorvella_share_juce_modules(quorvella_juce)

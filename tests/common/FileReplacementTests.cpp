@@ -56,9 +56,16 @@ TEST (FileReplacement, ReplacesWholeOrNotAtAll)
     EXPECT_EQ (leftovers (target.getParentDirectory(), { "out.txt" }), juce::StringArray());
 }
 
-TEST (FileReplacement, FollowsLinksAndNeverReplacesFoldersOrDevices)
+TEST (FileReplacement, NeverReplacesFoldersLinksOrDevices)
 {
     test::TempFolder temp;
+    const auto folder = temp / "folder";
+    ASSERT_TRUE (replaceFileWithText (folder.getChildFile ("inside.txt"), "kept"));
+    EXPECT_FALSE (replaceFileWithText (folder, "{}"));
+    EXPECT_EQ (folder.getChildFile ("inside.txt").loadFileAsString(), "kept");
+
+   #if ! JUCE_WINDOWS
+    // Creating symbolic links needs a privilege on Windows; devices have other names there.
     const auto named = temp / "data/named.txt";
     ASSERT_TRUE (replaceFileWithText (named, "old"));
     const auto link = temp / "link.txt";
@@ -69,12 +76,6 @@ TEST (FileReplacement, FollowsLinksAndNeverReplacesFoldersOrDevices)
     EXPECT_EQ (named.loadFileAsString(), "new");
     EXPECT_EQ (leftovers (named.getParentDirectory(), { "named.txt" }), juce::StringArray());
 
-    const auto folder = temp / "folder";
-    ASSERT_TRUE (replaceFileWithText (folder.getChildFile ("inside.txt"), "kept"));
-    EXPECT_FALSE (replaceFileWithText (folder, "{}"));
-    EXPECT_EQ ((folder.getChildFile ("inside.txt")).loadFileAsString(), "kept");
-
-   #if ! JUCE_WINDOWS
     const juce::File device ("/dev/null");
     ReplacementFile replacement (device);
     EXPECT_TRUE (replacement.writesInPlace());
