@@ -3,7 +3,6 @@
 #include "LoopbackProbe.h"
 #include "ReportLine.h"
 
-
 namespace quorvella
 {
 

@@ -3,7 +3,6 @@
 #include "CallbackSwitches.h"
 #include "SignalLevels.h"
 
-
 namespace quorvella
 {
 

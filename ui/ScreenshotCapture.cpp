@@ -3,7 +3,6 @@
 #include "common/FilePaths.h"
 #include "platform/ScreenCapture.h"
 
-
 namespace quorvella
 {
 
