@@ -6,13 +6,14 @@ namespace quorvella::test
 {
 
 /** A new empty folder below the system's temporary folder, deleted with everything in it when
-    the object goes. */
+    the object goes. Its name is unique across processes: test programs run side by side, and
+    a name merely unused when looked at could be taken by two of them at once. */
 class TempFolder
 {
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quorvella-test", {}, false))
+                      .getChildFile ("quorvella-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

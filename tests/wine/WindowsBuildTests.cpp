@@ -175,7 +175,9 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
         const auto& onWindows = outcomes[Build::windowsUnderWine];
 
         if (! c.live)
+        {
             EXPECT_EQ (std::count (onWindows.process.standardOutput.begin(), onWindows.process.standardOutput.end(), '\n'), 1);
+        }
 
         expectSameMetrics (onLinux.metrics, onWindows.metrics, "metrics");
 
