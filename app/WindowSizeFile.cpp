@@ -1,5 +1,6 @@
 #include "WindowSizeFile.h"
 
+#include "common/BoundedParsing.h"
 #include "common/FileReplacement.h"
 #include "common/JsonText.h"
 #include "platform/AppDataFolder.h"
@@ -25,7 +26,7 @@ WindowSize loadWindowSize (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return defaults;
 
-    const auto stored = juce::JSON::parse (file.loadFileAsString());
+    const auto stored = parseJsonWithinDepth (file.loadFileAsString());
 
     if (! stored.isObject())
         return defaults;

@@ -1,6 +1,7 @@
 #include "TestAudioProcessor.h"
 
 #include "SettingsFile.h"
+#include "common/BoundedParsing.h"
 #include "platform/AppDataFolder.h"
 
 namespace quorvella
@@ -19,7 +20,7 @@ std::unique_ptr<juce::XmlElement> TestAudioProcessor::loadSettings()
     if (file == juce::File() || ! file.existsAsFile())
         return nullptr;
 
-    const auto root = juce::parseXML (file);
+    const auto root = parseXmlWithinDepth (file.loadFileAsString());
 
     if (root == nullptr)
         return nullptr;

@@ -1,5 +1,6 @@
 #include "PatchState.h"
 
+#include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
 
 namespace quorvella
@@ -33,7 +34,7 @@ bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
     if (! patchFile.exists())
         return false;
 
-    const auto patch = juce::JSON::parse (patchFile.loadFileAsString());
+    const auto patch = parseJsonWithinDepth (patchFile.loadFileAsString());
 
     if (! patch.isObject())
         return false;

@@ -1,5 +1,6 @@
 #include "EventScript.h"
 
+#include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::vector<ScriptEvent> loadEventScript (const juce::String& path)
     if (! file.exists())
         return {};
 
-    const auto script = juce::JSON::parse (file.loadFileAsString());
+    const auto script = parseJsonWithinDepth (file.loadFileAsString());
     return parseScriptEvents (script.getProperty ("events", {}));
 }
 

@@ -60,7 +60,7 @@ int RenderRunner::run()
 
     if (options.inputWavPath.isNotEmpty())
     {
-        input = loadInputAudio (options.inputWavPath);
+        input = loadInputAudio (options.inputWavPath, *totalSamples);
 
         if (input->getNumSamples() == 0)
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);

@@ -131,7 +131,7 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
         && writer->finish();
 }
 
-juce::AudioBuffer<float> loadInputAudio (const juce::String& path)
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples)
 {
     juce::AudioBuffer<float> failure (2, 0);
 
@@ -151,7 +151,7 @@ juce::AudioBuffer<float> loadInputAudio (const juce::String& path)
     if (reader == nullptr)
         return failure;
 
-    const auto length = static_cast<int> (reader->lengthInSamples);
+    const auto length = static_cast<int> (juce::jlimit<juce::int64> (0, juce::jmax (0, maxSamples), reader->lengthInSamples));
     juce::AudioBuffer<float> audio (juce::jmax (1, static_cast<int> (reader->numChannels)), juce::jmax (1, length));
     audio.clear();
     reader->read (&audio, 0, juce::jmax (0, length), 0, true, true);

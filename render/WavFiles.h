@@ -47,9 +47,10 @@ private:
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 /** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
-    buffer at the file's own rate, with at least one channel and one sample. On failure (empty
-    path, missing file, a folder, unknown extension, unreadable content) the buffer has 2
-    channels and 0 samples. Prints nothing. */
-juce::AudioBuffer<float> loadInputAudio (const juce::String& path);
+    buffer at the file's own rate, with at least one channel and one sample, reading no more than
+    maxSamples samples: what the file's header claims never decides how much is allocated or read
+    beyond what the caller uses. On failure (empty path, missing file, a folder, unknown
+    extension, unreadable content) the buffer has 2 channels and 0 samples. Prints nothing. */
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples = std::numeric_limits<int>::max());
 
 } // namespace quorvella

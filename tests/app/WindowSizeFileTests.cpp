@@ -41,6 +41,10 @@ TEST (WindowSizeFile, Reading)
         EXPECT_EQ (loadWindowSize (file), c.expected) << c.content;
     }
 
+    const auto deep = temp / "deep.json";
+    deep.replaceWithText (juce::String::repeatedString ("[", 300000) + R"({"winW": 900})" + juce::String::repeatedString ("]", 300000));
+    EXPECT_EQ (loadWindowSize (deep), WindowSize()) << "nesting that deep is invalid input";
+
     EXPECT_EQ (loadWindowSize (temp / "missing.json"), WindowSize());
     (temp / "folder.json").createDirectory();
     EXPECT_EQ (loadWindowSize (temp / "folder.json"), WindowSize());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorvella
 {
 
@@ -173,6 +175,50 @@ TEST_F (RenderCommand, BadInputFilesOnlyWarn)
     EXPECT_EQ (result.standardError, "RenderRunner: warning -- could not apply preset patch.json\n"
                                      "RenderRunner: warning -- could not load input wav input.wav\n");
     EXPECT_EQ (number (printedMetrics (result), "peakDbFs"), -144.0);
+}
+
+TEST_F (RenderCommand, DeeplyNestedFilesAreInvalidInput)
+{
+    // Nesting this deep used to overflow the stack of the framework's recursive JSON parser.
+    const auto deep = [] (const char* open, const char* close, int levels)
+    {
+        return juce::String::repeatedString (open, levels) + juce::String::repeatedString (close, levels);
+    };
+
+    for (const auto& [open, close] : { std::pair { "[", "]" }, std::pair { "{\"a\": ", "}" } })
+    {
+        (work / "script.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 60}], "deep": )" + deep (open, close, 300000) + "}");
+        (work / "patch.json").replaceWithText (R"({"payload": "e30=", "deep": )" + deep (open, close, 300000) + "}");
+
+        const auto result = run ({ "--render", synthOption(), "--script=script.json", "--patch=patch.json", "--seconds=0.2" });
+
+        ASSERT_EQ (result.exitCode, 0) << open;
+        EXPECT_EQ (result.standardError, "RenderRunner: warning -- could not apply preset patch.json\n") << open;
+        EXPECT_EQ (number (printedMetrics (result), "peakDbFs"), -144.0) << "the script's note must not play: " << open;
+    }
+}
+
+TEST_F (RenderCommand, InputIsReadOnlyAsFarAsTheRenderGoes)
+{
+    // One second of a tone whose header claims a data chunk of almost 4 GiB: reading what the
+    // header claims took most of a minute and gigabytes of memory.
+    const auto input = work / "lying.wav";
+    ASSERT_TRUE (test::writeAudioFile (input, test::makeSine (2, 48000, 440.0, 48000.0, 0.5f), 48000.0));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const std::string chunkName ("data");
+    const auto dataChunk = std::search (begin, begin + bytes.getSize(), chunkName.begin(), chunkName.end()) - begin;
+    ASSERT_LT (dataChunk, 200);
+    const juce::uint8 claimed[] = { 0xf0, 0xff, 0xff, 0xff };
+    bytes.copyFrom (claimed, static_cast<int> (dataChunk) + 4, sizeof (claimed));
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = run ({ "--render", synthOption(), "--input-wav=lying.wav", "--seconds=1" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "");
+    EXPECT_NEAR (number (printedMetrics (result), "peakDbFs"), 20.0 * std::log10 (0.5), 0.1);
 }
 
 TEST_F (RenderCommand, QuotedValuesKeepTheirQuotes)

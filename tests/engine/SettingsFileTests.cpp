@@ -62,6 +62,21 @@ TEST (SettingsFile, EngineWithoutDeviceNeverTouchesTheFile)
     EXPECT_EQ (file.loadFileAsString(), R"(<HARNESS-SETTINGS selectedInputChannel="4"/>)");
 }
 
+TEST (SettingsFile, DeeplyNestedFileGivesTheDefaults)
+{
+    test::SimulatedAudioMachine machine;
+    machine.asio->devices = { { "Sim ASIO One" } };
+    machine.folders.settingsFile().getParentDirectory().createDirectory();
+    machine.folders.settingsFile().replaceWithText (R"(<HARNESS-SETTINGS selectedInputChannel="3">)"
+                                                    + juce::String::repeatedString ("<a>", 300000)
+                                                    + juce::String::repeatedString ("</a>", 300000) + "</HARNESS-SETTINGS>");
+
+    const auto engine = machine.makeEngine();
+    EXPECT_EQ (engine->selectedInputChannel, -1);
+    ASSERT_NE (engine->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (engine->deviceManager.getCurrentAudioDevice()->getName(), "Sim ASIO One");
+}
+
 TEST (SettingsFile, ChoicesAreSavedAndRestored)
 {
     test::SimulatedAudioMachine machine;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorvella
+{
+
+/** The deepest nesting of arrays and objects (JSON) or elements (XML) that the harness's readers
+    accept. Its own files nest a few levels; anything far deeper is invalid input, refused before
+    the framework's parsers, which recurse once per level, could run out of stack. */
+constexpr int maxNestingDepth = 512;
+
+/** True when no array or object of the JSON text lies more than maxDepth levels deep (brackets
+    inside strings do not count). Says nothing else about whether the text is valid. */
+bool jsonNestsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
+
+/** True when no element of the XML text lies more than maxDepth levels deep (comments, CDATA,
+    declarations and quoted attribute values do not count). */
+bool xmlNestsWithin (const juce::String& text, int maxDepth = maxNestingDepth);
+
+/** The framework's JSON parse of the text; void, as for text that is not JSON, when it nests
+    deeper than maxNestingDepth. */
+juce::var parseJsonWithinDepth (const juce::String& text);
+
+/** The framework's XML parse of the text; nullptr, as for text that is not XML, when it nests
+    deeper than maxNestingDepth. */
+std::unique_ptr<juce::XmlElement> parseXmlWithinDepth (const juce::String& text);
+
+} // namespace quorvella
