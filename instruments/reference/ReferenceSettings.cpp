@@ -1,5 +1,7 @@
 #include "ReferenceSettings.h"
 
+#include "common/BoundedParsing.h"
+
 namespace reference
 {
 
@@ -38,7 +40,9 @@ juce::String toString (OutputMode m)  { return outputNames[static_cast<size_t> (
 
 std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String& text)
 {
-    const auto parsed = juce::JSON::parse (text);
+    // State comes from outside (a patch file): text nested deeper than the harness accepts is
+    // refused before the framework's recursive parser could run out of stack.
+    const auto parsed = quorvella::parseJsonWithinDepth (text);
 
     if (! parsed.isObject())
         return std::nullopt;

@@ -190,11 +190,21 @@ TEST_F (RenderCommand, DeeplyNestedFilesAreInvalidInput)
         (work / "script.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 60}], "deep": )" + deep (open, close, 300000) + "}");
         (work / "patch.json").replaceWithText (R"({"payload": "e30=", "deep": )" + deep (open, close, 300000) + "}");
 
+        // The patch file is fine, but its payload, the instrument's own state, nests too deeply.
+        const auto deepState = deep (open, close, 300000);
+        (work / "state.json").replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (deepState.toRawUTF8(), deepState.getNumBytesAsUTF8()) + "\"}");
+
         const auto result = run ({ "--render", synthOption(), "--script=script.json", "--patch=patch.json", "--seconds=0.2" });
 
         ASSERT_EQ (result.exitCode, 0) << open;
         EXPECT_EQ (result.standardError, "RenderRunner: warning -- could not apply preset patch.json\n") << open;
         EXPECT_EQ (number (printedMetrics (result), "peakDbFs"), -144.0) << "the script's note must not play: " << open;
+
+        const auto withState = run ({ "--render", synthOption(), "--script=" + example ("scripts/chord.json"), "--patch=state.json", "--seconds=0.2" });
+
+        ASSERT_EQ (withState.exitCode, 0) << open;
+        EXPECT_EQ (withState.standardError, "") << open;
+        EXPECT_GT (number (printedMetrics (withState), "peakDbFs"), -30.0) << "the instrument keeps its default sound: " << open;
     }
 }
 
