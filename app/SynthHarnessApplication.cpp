@@ -26,20 +26,21 @@ namespace
 void SynthHarnessApplication::initialise (const juce::String& commandLine)
 {
     const auto tokens = tokeniseCommandLine (commandLine);
+    const OptionReader mode (tokens, OptionMode::any);
 
-    if (hasExactToken (tokens, "--help"))
+    if (mode.isGiven ("--help"))
     {
         postCommandAndQuit (runHelpCommand, tokens);
         return;
     }
 
-    if (hasExactToken (tokens, "--render-live"))
+    if (mode.isGiven ("--render-live"))
     {
         postCommandAndQuit (runLiveRenderCommand, tokens);
         return;
     }
 
-    if (hasExactToken (tokens, "--render"))
+    if (mode.isGiven ("--render"))
     {
         postCommandAndQuit (runRenderCommand, tokens);
         return;

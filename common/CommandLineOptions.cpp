@@ -167,7 +167,7 @@ const OptionSpec* OptionReader::row (const char* name) const
 bool OptionReader::isGiven (const char* name) const
 {
     const auto* option = row (name);
-    return option != nullptr && tokens.contains (option->name);
+    return option != nullptr && hasExactToken (tokens, option->name);
 }
 
 std::optional<juce::String> OptionReader::text (const char* name) const

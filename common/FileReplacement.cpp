@@ -63,10 +63,6 @@ bool ReplacementFile::commit()
 bool replaceFileWithText (const juce::File& file, const juce::String& text)
 {
     ReplacementFile replacement (file);
-
-    if (replacement.getFile().isDirectory())
-        return false;
-
     auto written = false;
 
     {

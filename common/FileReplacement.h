@@ -36,8 +36,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
 };
 
-/** Writes text as a file's whole content through a ReplacementFile. A folder is never replaced.
-    Returns false when the file could not be written. */
+/** Writes text as a file's whole content through a ReplacementFile (so a folder is never
+    replaced). Returns false when the file could not be written. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text);
 
 } // namespace quorvella

@@ -18,7 +18,8 @@ namespace
 {
     struct LiveRenderSettings
     {
-        juce::String synthPath, patchPath, metricsPath, outPath;
+        juce::String synthPath, patchPath, outPath;
+        juce::String metricsPath { "tasks/agent-results/live-metrics.json" };
         int note = 69;
         float seconds = 1.5f;
         int outChannels = 8;
@@ -35,7 +36,7 @@ namespace
         s.note = given.integer ("--note=").value_or (s.note);
         s.seconds = static_cast<float> (given.number ("--seconds=").value_or (s.seconds));
         s.outChannels = juce::jlimit (2, 16, given.integer ("--out-channels=").value_or (s.outChannels));
-        s.metricsPath = given.text ("--metrics=").value_or ("tasks/agent-results/live-metrics.json");
+        s.metricsPath = given.text ("--metrics=").value_or (s.metricsPath);
         s.blockSize = juce::jlimit (16, 4096, given.integer ("--block-size=").value_or (s.blockSize));
         s.sampleRate = juce::jlimit (8000.0, 192000.0, given.number ("--sr=").value_or (s.sampleRate));
         s.outPath = given.text ("--out=").value_or (s.outPath);

@@ -44,13 +44,6 @@ WavFileWriter::WavFileWriter (std::unique_ptr<ReplacementFile> file, std::unique
 {
 }
 
-WavFileWriter::~WavFileWriter()
-{
-    // The framework's writer completes the header as it goes, then the unfinished file is dropped.
-    writer.reset();
-    destination.reset();
-}
-
 std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate)
 {
     auto destination = std::make_unique<ReplacementFile> (file);

@@ -18,7 +18,7 @@ public:
     static std::unique_ptr<WavFileWriter> open (const juce::File& file, int numChannels, double sampleRate);
 
     /** Without finish(), the file is dropped and an earlier file at the path stays as it was. */
-    ~WavFileWriter();
+    ~WavFileWriter() = default;
 
     /** Appends numSamples samples of every channel. Samples are converted to full-range
         integers as the framework's writer would convert them, collected, and handed to the
@@ -35,6 +35,8 @@ private:
 
     bool writeCollected();
 
+    // Declared in this order so that the framework's writer, which owns the file's stream, closes
+    // it before the destination drops an unfinished file.
     std::unique_ptr<ReplacementFile> destination;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::vector<std::vector<int>> collected;
