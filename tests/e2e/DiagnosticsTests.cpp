@@ -36,8 +36,10 @@ namespace
                 if (! test::waitUntil ([&] { return juce::String (server.listPorts()).contains ("QuorvellaHarness:out_1"); }, 20000))
                     return false;
 
+                // The harness may reopen its device while starting, so its ports can briefly vanish:
+                // each connection is retried until it holds.
                 for (const auto& [from, to] : connections)
-                    if (! server.connect (from, to))
+                    if (! test::waitUntil ([&] { return server.connect (from, to); }, 10000))
                         return false;
 
                 return true;
