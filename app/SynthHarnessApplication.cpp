@@ -6,8 +6,7 @@
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "platform/ScreenCapture.h"
-#include "render/LiveRender.h"
-#include "render/RenderRunner.h"
+#include "render/SynthSupervision.h"
 
 namespace quorvella
 {
@@ -36,13 +35,13 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
 
     if (mode.isGiven ("--render-live"))
     {
-        postCommandAndQuit (runLiveRenderCommand, tokens);
+        postCommandAndQuit (runSupervisedLiveRenderCommand, tokens);
         return;
     }
 
     if (mode.isGiven ("--render"))
     {
-        postCommandAndQuit (runRenderCommand, tokens);
+        postCommandAndQuit (runSupervisedRenderCommand, tokens);
         return;
     }
 

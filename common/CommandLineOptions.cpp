@@ -26,6 +26,7 @@ namespace
         { "--input-wav=",   K::prefix, M::render, O::last, V::path,   quotesKept, "audio fed to the instrument's first two input channels" },
         { "--out=",         K::prefix, M::render, O::last, V::path,   quotesKept, "WAV file (default tasks/agent-results/agent-render.wav)" },
         { "--metrics=",     K::prefix, M::render, O::last, V::path,   quotesKept, "metrics file (default tasks/agent-results/agent-metrics.json; empty: not written)" },
+        { "--timeout=",     K::prefix, M::render, O::last, V::number, quotesKept, "stop a render still running after this many seconds (exit 3; default: no limit)" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
@@ -36,6 +37,7 @@ namespace
         { "--sr=",           K::prefix, M::liveRender, O::first, V::number,  quotesStripped, "sample rate in Hz, 8000 to 192000 (default 44100)" },
         { "--out=",          K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "WAV file of device channels 0 and 1 (default: none)" },
         { "--metrics=",      K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "result JSON (default tasks/agent-results/live-metrics.json)" },
+        { "--timeout=",      K::prefix, M::liveRender, O::first, V::number,  quotesStripped, "stop a render still running after this many seconds (exit 3; default: no limit)" },
 
         { "--test-mode",                   K::exact,  M::window, O::first, V::none,    quotesKept, "no audio or MIDI device, a fixed 1060 x 750 window; with --cdp-port= sets QUORVELLA_TEST_MODE=1" },
         { "--minimized",                   K::exact,  M::window, O::first, V::none,    quotesKept, "minimise the window 6 s after it is shown" },

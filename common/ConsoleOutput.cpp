@@ -15,6 +15,12 @@ namespace
         void printLine (const juce::String& line) override      { write (stdout, line); }
         void printErrorLine (const juce::String& line) override { write (stderr, line); }
 
+        void passOutputOn (const juce::MemoryBlock& bytes) override
+        {
+            std::fwrite (bytes.getData(), 1, bytes.getSize(), stdout);
+            std::fflush (stdout);
+        }
+
     private:
         // One call per line: the C library locks the stream for it, so lines from different
         // threads never interleave.

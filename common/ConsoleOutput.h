@@ -19,6 +19,9 @@ public:
 
     /** The same on standard error. */
     virtual void printErrorLine (const juce::String& line) = 0;
+
+    /** Writes bytes to standard output as they are (what another process printed) and flushes. */
+    virtual void passOutputOn (const juce::MemoryBlock& bytes) = 0;
 };
 
 /** The process's standard output and standard error. */

@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Processes.h"
 
 namespace quorvella
 {
@@ -14,6 +15,38 @@ namespace
             file = file.getLinkedTarget();
 
         return file;
+    }
+
+    // Temporary files are named ".NAME.quorvella-PID-RANDOM.tmp": hidden, beside the target,
+    // and marked with the process that writes them.
+    juce::String temporaryPrefix (const juce::File& target)
+    {
+        return "." + target.getFileName() + ".quorvella-";
+    }
+
+    juce::File newTemporaryFile (const juce::File& target)
+    {
+        return target.getSiblingFile (temporaryPrefix (target) + juce::String (platform::currentProcessId()) + "-"
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+    }
+}
+
+void removeStaleTemporaryFiles (const juce::File& requestedTarget)
+{
+    const auto target = followLinks (requestedTarget);
+    const auto prefix = temporaryPrefix (target);
+
+    for (const auto& file : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*.tmp"))
+    {
+        const auto name = file.getFileName();
+
+        if (! name.startsWith (prefix) || ! name.endsWith (".tmp"))
+            continue;
+
+        const auto writer = name.substring (prefix.length()).upToFirstOccurrenceOf ("-", false, false);
+
+        if (writer.containsOnly ("0123456789") && writer.isNotEmpty() && ! platform::isProcessRunning (writer.getIntValue()))
+            file.deleteFile();
     }
 }
 
@@ -34,8 +67,8 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
     }
 
     target.getParentDirectory().createDirectory();
-    file = target.getSiblingFile ("." + target.getFileName() + ".quorvella-"
-                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+    removeStaleTemporaryFiles (target);
+    file = newTemporaryFile (target);
 }
 
 ReplacementFile::~ReplacementFile()

@@ -10,7 +10,8 @@ namespace quorvella
     a commit the temporary file is deleted and the target stays as it was. A symbolic link is
     followed: the file it names is replaced and the link stays. A target that is neither a
     regular file nor absent (a device such as /dev/null, a pipe) cannot be replaced and is
-    written in place instead. Missing parent folders are created. */
+    written in place instead. Missing parent folders are created, and temporary files that
+    killed runs left beside the target are deleted. */
 class ReplacementFile
 {
 public:
@@ -35,6 +36,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
 };
+
+/** Deletes what runs that were killed outright left beside the target: temporary files of the
+    harness's own naming whose writing process has ended. Files of running processes, and every
+    other file, stay. */
+void removeStaleTemporaryFiles (const juce::File& target);
 
 /** Writes text as a file's whole content through a ReplacementFile (so a folder is never
     replaced). Returns false when the file could not be written. */

@@ -165,4 +165,15 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     return 0;
 }
 
+std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens)
+{
+    const auto settings = readSettings (tokens);
+    std::vector<juce::File> files { resolvePath (settings.metricsPath) };
+
+    if (settings.outPath.isNotEmpty())
+        files.push_back (resolvePath (settings.outPath));
+
+    return files;
+}
+
 } // namespace quorvella

@@ -13,6 +13,9 @@ class ConsoleOutput;
     level of every device channel on the console. 0 when the synthesizer was loaded, 1 when it was not. */
 int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
+/** The files the "--render-live" command given these tokens may replace. */
+std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens);
+
 /** The level of a channel over its first min(length, whole seconds of rate) samples: RMS in dB
     (sum of squares in double), -144 when silent (RMS not above 1e-9), never below -100. */
 float channelRmsDb (const juce::AudioBuffer<float>& buffer, int channel, double sampleRate);

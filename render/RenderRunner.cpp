@@ -110,4 +110,15 @@ int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     return RenderRunner (parseRenderOptions (tokens), console).run();
 }
 
+std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
+{
+    const auto options = parseRenderOptions (tokens);
+    std::vector<juce::File> files { resolvePath (options.outPath) };
+
+    if (options.metricsPath.isNotEmpty())
+        files.push_back (resolvePath (options.metricsPath));
+
+    return files;
+}
+
 } // namespace quorvella

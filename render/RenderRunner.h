@@ -37,4 +37,7 @@ private:
 /** The "--render" command: options from the tokens, then one run. Returns the exit code. */
 int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
+/** The files the "--render" command given these tokens may replace. */
+std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens);
+
 } // namespace quorvella

@@ -9,6 +9,7 @@ namespace
 {
     constexpr const char* waveformNames[] = { "sine", "saw", "square", "triangle" };
     constexpr const char* outputNames[] = { "stereo", "left", "silent", "nan" };
+    constexpr const char* faultNames[] = { "none", "hang", "crash", "nan", "inf", "denormal", "allocate" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)
@@ -37,6 +38,7 @@ namespace
 
 juce::String toString (Waveform w)    { return waveformNames[static_cast<size_t> (w)]; }
 juce::String toString (OutputMode m)  { return outputNames[static_cast<size_t> (m)]; }
+juce::String toString (Fault f)       { return faultNames[static_cast<size_t> (f)]; }
 
 std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String& text)
 {
@@ -54,6 +56,8 @@ std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String
     s.attackMs = numberInRange (parsed["attackMs"], 0.0f, 10000.0f, defaults.attackMs);
     s.releaseMs = numberInRange (parsed["releaseMs"], 0.0f, 10000.0f, defaults.releaseMs);
     s.output = enumFromText (parsed["output"], outputNames, defaults.output);
+    s.fault = enumFromText (parsed["fault"], faultNames, defaults.fault);
+    s.faultAfterMs = numberInRange (parsed["faultAfterMs"], 0.0f, 3600000.0f, defaults.faultAfterMs);
     return s;
 }
 
@@ -65,6 +69,13 @@ juce::String ReferenceSettings::toJson() const
     object->setProperty ("attackMs", attackMs);
     object->setProperty ("releaseMs", releaseMs);
     object->setProperty ("output", toString (output));
+
+    if (fault != Fault::none)
+    {
+        object->setProperty ("fault", toString (fault));
+        object->setProperty ("faultAfterMs", faultAfterMs);
+    }
+
     return juce::JSON::toString (juce::var (object.release()), true);
 }
 
@@ -74,13 +85,15 @@ juce::String ReferenceSettings::describe() const
          + "gain: " + juce::String (gain, 3) + "\n"
          + "attack: " + juce::String (attackMs, 1) + " ms\n"
          + "release: " + juce::String (releaseMs, 1) + " ms\n"
-         + "output: " + toString (output);
+         + "output: " + toString (output)
+         + (fault != Fault::none ? "\nfault: " + toString (fault) + " after " + juce::String (faultAfterMs, 0) + " ms" : juce::String());
 }
 
 bool ReferenceSettings::operator== (const ReferenceSettings& other) const
 {
     return waveform == other.waveform && gain == other.gain && attackMs == other.attackMs
-        && releaseMs == other.releaseMs && output == other.output;
+        && releaseMs == other.releaseMs && output == other.output && fault == other.fault
+        && faultAfterMs == other.faultAfterMs;
 }
 
 } // namespace reference

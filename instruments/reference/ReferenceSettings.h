@@ -13,10 +13,16 @@ enum class Waveform { sine, saw, square, triangle };
     stream of NaN samples (a deliberately broken build for the harness's checks). */
 enum class OutputMode { stereo, left, silent, nan };
 
+/** A deliberate misbehaviour, for testing how a host copes with a broken build: processBlock
+    never returns, crashes (an access violation), outputs NaN, +Inf or denormal samples, or
+    allocates memory on every call. */
+enum class Fault { none, hang, crash, nan, inf, denormal, allocate };
+
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as
     {"waveform": "saw", "gain": 0.5, "attackMs": 5, "releaseMs": 200, "output": "stereo"}.
-    A member that is missing or of the wrong kind takes its default; unknown members are ignored. */
+    A member that is missing or of the wrong kind takes its default; unknown members are ignored.
+    The "fault" and "faultAfterMs" members are written only when there is a fault. */
 struct ReferenceSettings
 {
     Waveform waveform = Waveform::saw;
@@ -24,6 +30,8 @@ struct ReferenceSettings
     float attackMs = 5.0f;      // 0 to 10000
     float releaseMs = 200.0f;   // 0 to 10000
     OutputMode output = OutputMode::stereo;
+    Fault fault = Fault::none;
+    float faultAfterMs = 0.0f;  // audio time rendered before the fault starts, 0 to 3600000
 
     /** Parses the saved form. Returns nothing when the text is not a JSON object. */
     static std::optional<ReferenceSettings> fromJson (const juce::String& text);
@@ -38,5 +46,6 @@ struct ReferenceSettings
 
 juce::String toString (Waveform);
 juce::String toString (OutputMode);
+juce::String toString (Fault);
 
 } // namespace reference

@@ -2,6 +2,8 @@
 #include "ReferenceSynthEditor.h"
 #include "ReferenceVoice.h"
 
+#include <thread>
+
 namespace reference
 {
 
@@ -61,8 +63,10 @@ bool ReferenceSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout)
     return true;
 }
 
-void ReferenceSynthProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
+    sampleRate = newSampleRate;
+    samplesProcessed = 0;
     synth.setCurrentPlaybackSampleRate (sampleRate);
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
 }
@@ -118,6 +122,51 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
                                                    std::numeric_limits<float>::quiet_NaN(), numSamples);
             break;
     }
+
+    misbehave (buffer, numOut);
+    samplesProcessed += numSamples;
+}
+
+void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
+{
+    const auto fault = static_cast<Fault> (faultIndex.load());
+
+    if (fault == Fault::none || static_cast<double> (samplesProcessed) * 1000.0 < faultAfterMs.load() * sampleRate)
+        return;
+
+    const auto fill = [&] (float value)
+    {
+        for (int ch = 0; ch < numOut; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
+    };
+
+    switch (fault)
+    {
+        case Fault::none:
+            break;
+        case Fault::hang:
+            for (;;)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        case Fault::crash:
+        {
+            // An address the compiler cannot know to be null, so the store really happens.
+            static volatile std::uintptr_t address = 0;
+            *reinterpret_cast<volatile int*> (address) = 1;
+            break;
+        }
+        case Fault::nan:
+            fill (std::numeric_limits<float>::quiet_NaN());
+            break;
+        case Fault::inf:
+            fill (std::numeric_limits<float>::infinity());
+            break;
+        case Fault::denormal:
+            fill (std::numeric_limits<float>::denorm_min() * 1000.0f);
+            break;
+        case Fault::allocate:
+            lastAllocation = std::make_unique<float[]> (static_cast<size_t> (buffer.getNumSamples()) + 1);
+            break;
+    }
 }
 
 juce::AudioProcessorEditor* ReferenceSynthProcessor::createEditor()
@@ -150,6 +199,8 @@ ReferenceSettings ReferenceSynthProcessor::getSettings() const
     s.attackMs = attackMs.load();
     s.releaseMs = releaseMs.load();
     s.output = static_cast<OutputMode> (outputIndex.load());
+    s.fault = static_cast<Fault> (faultIndex.load());
+    s.faultAfterMs = faultAfterMs.load();
     return s;
 }
 
@@ -160,6 +211,8 @@ void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
     attackMs = s.attackMs;
     releaseMs = s.releaseMs;
     outputIndex = static_cast<int> (s.output);
+    faultIndex = static_cast<int> (s.fault);
+    faultAfterMs = s.faultAfterMs;
 }
 
 } // namespace reference

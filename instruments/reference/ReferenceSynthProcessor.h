@@ -53,9 +53,18 @@ public:
 private:
     static BusesProperties busesForThisBuild();
 
+    /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
+    void misbehave (juce::AudioBuffer<float>&, int numOut);
+
     std::atomic<int> waveformIndex;
     std::atomic<float> gain, attackMs, releaseMs;
     std::atomic<int> outputIndex;
+    std::atomic<int> faultIndex;
+    std::atomic<float> faultAfterMs;
+
+    double sampleRate = 44100.0;
+    juce::int64 samplesProcessed = 0;
+    std::unique_ptr<float[]> lastAllocation;   // kept so that the allocating fault's memory is really used
 
     juce::Synthesiser synth;
     juce::AudioBuffer<float> voiceBuffer;

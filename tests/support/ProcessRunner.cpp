@@ -88,6 +88,12 @@ void StartedProcess::terminate()
         kill (pid, SIGTERM);
 }
 
+void StartedProcess::killOutright()
+{
+    if (pid > 0)
+        kill (pid, SIGKILL);
+}
+
 ProcessResult StartedProcess::wait()
 {
     ProcessResult result;

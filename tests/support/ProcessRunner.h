@@ -41,6 +41,9 @@ public:
     /** Asks the program to end (SIGTERM); wait() then collects what it wrote. */
     void terminate();
 
+    /** Ends the program at once (SIGKILL), leaving it no chance to tidy up. */
+    void killOutright();
+
 private:
     pid_t pid = -1;
     int standardOutput = -1, standardError = -1;

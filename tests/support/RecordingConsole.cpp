@@ -15,6 +15,12 @@ void RecordingConsole::printErrorLine (const juce::String& line)
     error << line << "\n";
 }
 
+void RecordingConsole::passOutputOn (const juce::MemoryBlock& bytes)
+{
+    const std::scoped_lock hold (lock);
+    output << bytes.toString();
+}
+
 juce::String RecordingConsole::standardOutput() const
 {
     const std::scoped_lock hold (lock);

@@ -14,6 +14,7 @@ class RecordingConsole final : public ConsoleOutput
 public:
     void printLine (const juce::String& line) override;
     void printErrorLine (const juce::String& line) override;
+    void passOutputOn (const juce::MemoryBlock& bytes) override;
 
     juce::String standardOutput() const;
     juce::String standardError() const;
