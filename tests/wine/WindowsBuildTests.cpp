@@ -221,6 +221,51 @@ TEST_F (WindowsBuild, RefusesWhatTheLinuxBuildRefuses)
     }
 }
 
+TEST_F (WindowsBuild, ReportsAHungOrCrashedSynthAsTheLinuxBuildDoes)
+{
+    const auto faultPatch = [this] (const char* fault)
+    {
+        const auto state = juce::String (R"({"fault": ")") + fault + R"(", "faultAfterMs": 200})";
+        const auto file = work / (juce::String (fault) + ".json");
+        file.replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
+        return file;
+    };
+
+    struct Case
+    {
+        const char* fault;
+        const char* timeout;
+        int exitCode;
+        const char* windowsMessage;
+    };
+
+    const Case cases[] = {
+        { "hang",  "--timeout=3", 3, "RenderRunner: the synth did not finish within 3 s\n" },
+        { "crash", "--timeout=60", 4, "RenderRunner: the synth crashed (exception 0xC0000005)\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto build : { Build::linuxHost, Build::windowsUnderWine })
+        {
+            SCOPED_TRACE (std::string (c.fault) + (build == Build::linuxHost ? " on Linux" : " under Wine"));
+            (work / "out.wav").replaceWithText ("earlier");
+
+            const auto result = runBuild (build, { "--render", "--synth=" + pathFor (build, referenceSynth (build)),
+                                                   "--patch=" + pathFor (build, faultPatch (c.fault)), c.timeout, "--seconds=2",
+                                                   "--out=out.wav", "--metrics=" });
+
+            EXPECT_EQ (result.exitCode, c.exitCode);
+            EXPECT_EQ (result.standardOutput, "");
+            EXPECT_EQ ((work / "out.wav").loadFileAsString(), "earlier");
+            EXPECT_TRUE (work.path().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
+
+            if (build == Build::windowsUnderWine)
+                EXPECT_EQ (result.standardError, c.windowsMessage);
+        }
+    }
+}
+
 TEST_F (WindowsBuild, WindowScreenshotThroughGdi)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the Wine session has no display";
