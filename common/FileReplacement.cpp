@@ -58,7 +58,7 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
     // A folder is never replaced by a file. Refused here rather than left to the system: Wine's
     // move "succeeds" by putting the folder aside under another name.
     refused = kind == platform::PathKind::directory;
-    inPlace = kind == platform::PathKind::other;
+    inPlace = kind == platform::PathKind::device || kind == platform::PathKind::stream;
 
     if (refused || inPlace)
     {

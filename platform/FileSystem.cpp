@@ -25,7 +25,7 @@ PathKind pathKind (const juce::File& file)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return PathKind::directory;
 
-    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::other : PathKind::regularFile;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::device : PathKind::regularFile;
 }
 
 bool moveFileOver (const juce::File& source, const juce::File& target)
@@ -46,7 +46,22 @@ PathKind pathKind (const juce::File& file)
     if (S_ISREG (info.st_mode))
         return PathKind::regularFile;
 
-    return S_ISDIR (info.st_mode) ? PathKind::directory : PathKind::other;
+    if (S_ISDIR (info.st_mode))
+        return PathKind::directory;
+
+    if (S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode))
+        return PathKind::stream;
+
+    // A character device may or may not seek (/dev/null does, a terminal does not): asked of
+    // the device itself, opened as the harness would open it to write.
+    const auto device = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (device < 0)
+        return PathKind::device;
+
+    const auto seeks = lseek (device, 0, SEEK_CUR) >= 0;
+    close (device);
+    return seeks ? PathKind::device : PathKind::stream;
 }
 
 bool moveFileOver (const juce::File& source, const juce::File& target)

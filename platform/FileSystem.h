@@ -5,10 +5,11 @@
 namespace quorvella::platform
 {
 
-/** What a path names, symbolic links followed. */
-enum class PathKind { absent, regularFile, directory, other };
+/** What a path names, symbolic links followed: besides files and folders, a device that can
+    seek (such as /dev/null), or a stream that cannot (a pipe, a socket, a terminal). */
+enum class PathKind { absent, regularFile, directory, device, stream };
 
-/** The kind of what the path names: other for devices, pipes and sockets. */
+/** The kind of what the path names. */
 PathKind pathKind (const juce::File&);
 
 /** Moves a file over a target path in one step: at every moment the target is either the old

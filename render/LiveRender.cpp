@@ -125,7 +125,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
         if (writeWavFile (resolvePath (settings.outPath), mainMonitor, settings.sampleRate))
             console.printLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
         else
-            console.printErrorLine ("render-live: failed to write WAV " + settings.outPath);
+            console.printErrorLine ("render-live: failed to write WAV " + settings.outPath + wavTargetRemark (resolvePath (settings.outPath)));
     }
 
     std::vector<float> levels;

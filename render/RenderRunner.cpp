@@ -92,7 +92,7 @@ int RenderRunner::run()
 
     if (! written)
     {
-        console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath);
+        console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath + wavTargetRemark (resolvePath (options.outPath)));
         return wavNotWritten;
     }
 

@@ -1,6 +1,7 @@
 #include "WavFiles.h"
 
 #include "common/FilePaths.h"
+#include "platform/FileSystem.h"
 
 namespace quorvella
 {
@@ -63,6 +64,14 @@ std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int 
 
     stream.release(); // now owned by the writer
     return std::unique_ptr<WavFileWriter> (new WavFileWriter (std::move (destination), std::move (writer), numChannels));
+}
+
+juce::String wavTargetRemark (const juce::File& file)
+{
+    if (platform::pathKind (file) != platform::PathKind::stream)
+        return {};
+
+    return " (a WAV file is completed by seeking back to its header, which a pipe, socket or terminal cannot do)";
 }
 
 bool WavFileWriter::write (const float* const* channels, int numSamples)

@@ -48,6 +48,11 @@ private:
     without samples gives a valid file with no sample data. Prints nothing. */
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
+/** What to add to the message of a failed WAV write whose target can never take a WAV file (a
+    pipe, socket or terminal: the header is completed by seeking back to it); empty for every
+    other target. */
+juce::String wavTargetRemark (const juce::File& file);
+
 /** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
     buffer at the file's own rate, with at least one channel and one sample, reading no more than
     maxSamples samples: what the file's header claims never decides how much is allocated or read

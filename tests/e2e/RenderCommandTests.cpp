@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace quorvella
 {
 
@@ -124,6 +126,21 @@ TEST_F (RenderCommand, WriteFailurePartWayFailsWithExitCodeTwo)
     EXPECT_EQ (result.exitCode, 2);
     EXPECT_EQ (result.standardError, "RenderRunner: failed to write WAV: /dev/full\n");
     EXPECT_EQ (result.standardOutput, "");
+}
+
+TEST_F (RenderCommand, APipeCannotTakeAWavFile)
+{
+    ASSERT_EQ (mkfifo (path ("pipe").c_str(), 0600), 0);
+
+    const auto result = run ({ "--render", synthOption(), "--out=pipe", "--seconds=0.1" });
+
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (result.standardError, "RenderRunner: failed to write WAV: pipe (a WAV file is completed by seeking back to its header, "
+                                     "which a pipe, socket or terminal cannot do)\n");
+    EXPECT_EQ (result.standardOutput, "");
+
+    // A device that seeks takes one.
+    EXPECT_EQ (run ({ "--render", synthOption(), "--out=/dev/null", "--seconds=0.1" }).exitCode, 0);
 }
 
 TEST_F (RenderCommand, ZeroSecondsGiveAnEmptyFileAndEmptyMetrics)

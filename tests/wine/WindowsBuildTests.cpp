@@ -261,7 +261,9 @@ TEST_F (WindowsBuild, ReportsAHungOrCrashedSynthAsTheLinuxBuildDoes)
             EXPECT_TRUE (work.path().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
 
             if (build == Build::windowsUnderWine)
+            {
                 EXPECT_EQ (result.standardError, c.windowsMessage);
+            }
         }
     }
 }
