@@ -93,19 +93,24 @@ bool ReplacementFile::commit()
     return committed;
 }
 
-bool replaceFileWithText (const juce::File& file, const juce::String& text)
+bool replaceFileWith (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
 {
     ReplacementFile replacement (file);
     auto written = false;
 
     {
-        // Unbuffered, so that a failed write shows in write()'s answer without a flush, which
+        // Unbuffered, so that a failed write shows in the stream's status without a flush, which
         // would also sync the file to the disk (and fails on devices).
         juce::FileOutputStream stream (replacement.getFile(), 0);
-        written = stream.openedOk() && stream.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        written = stream.openedOk() && write (stream) && stream.getStatus().wasOk();
     }
 
     return written && replacement.commit();
+}
+
+bool replaceFileWithText (const juce::File& file, const juce::String& text)
+{
+    return replaceFileWith (file, [&] (juce::OutputStream& stream) { return stream.write (text.toRawUTF8(), text.getNumBytesAsUTF8()); });
 }
 
 } // namespace quorvella

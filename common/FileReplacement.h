@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace quorvella
 {
 
@@ -42,8 +44,12 @@ private:
     other file, stay. */
 void removeStaleTemporaryFiles (const juce::File& target);
 
-/** Writes text as a file's whole content through a ReplacementFile (so a folder is never
-    replaced). Returns false when the file could not be written. */
+/** Writes a file's whole content through a ReplacementFile (so a folder is never replaced):
+    `write` puts the content into the stream and answers false when it failed. Returns false
+    when the file could not be written. */
+bool replaceFileWith (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
+
+/** Writes text as a file's whole content, as replaceFileWith does. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text);
 
 } // namespace quorvella

@@ -2,6 +2,7 @@
 
 #include "SettingsFile.h"
 #include "common/BoundedParsing.h"
+#include "common/FileReplacement.h"
 #include "platform/AppDataFolder.h"
 
 namespace quorvella
@@ -38,8 +39,8 @@ void TestAudioProcessor::saveSettings()
         return;
 
     const auto deviceSetup = deviceManager.createStateXml();
-    file.getParentDirectory().createDirectory();
-    createSettingsXml (selectedInputChannel, deviceSetup.get())->writeTo (file);
+    const auto xml = createSettingsXml (selectedInputChannel, deviceSetup.get());
+    replaceFileWith (file, [&] (juce::OutputStream& stream) { xml->writeTo (stream); return true; });
 }
 
 } // namespace quorvella

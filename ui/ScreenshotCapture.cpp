@@ -1,6 +1,7 @@
 #include "SynthHarnessComponent.h"
 
 #include "common/FilePaths.h"
+#include "common/FileReplacement.h"
 #include "platform/ScreenCapture.h"
 
 namespace quorvella
@@ -9,7 +10,6 @@ namespace quorvella
 namespace
 {
     constexpr int captureDelayMs = 1800;
-    constexpr size_t streamBufferSize = 16384;
 }
 
 void SynthHarnessComponent::bringToFrontForScreenshot()
@@ -36,23 +36,10 @@ void SynthHarnessComponent::captureWindowToPng()
         platform::bringWindowToFront (*peer);
         const auto image = platform::captureClientArea (*peer);
 
-        const auto file = resolvePath (screenshotPath);
-        file.getParentDirectory().createDirectory();
-
         // An empty client area (a minimised window) gives no picture; the marker and the quit follow all the same.
-        std::unique_ptr<juce::FileOutputStream> stream;
-
         if (image.isValid())
-        {
-            stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
-
-            if (stream->openedOk())
-            {
-                stream->setPosition (0);
-                stream->truncate();
-                juce::PNGImageFormat().writeImageToStream (image, *stream);
-            }
-        }
+            replaceFileWith (resolvePath (screenshotPath),
+                             [&] (juce::OutputStream& stream) { return juce::PNGImageFormat().writeImageToStream (image, stream); });
 
         console.printLine ("LAYOUT OK: synth editor + piano rendered");
     }
