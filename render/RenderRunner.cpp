@@ -60,7 +60,8 @@ int RenderRunner::run()
 
     if (options.inputWavPath.isNotEmpty())
     {
-        input = loadInputAudio (options.inputWavPath, *totalSamples);
+        // Only the first two channels reach the instrument.
+        input = loadInputAudio (options.inputWavPath, *totalSamples, 2);
 
         if (input->getNumSamples() == 0)
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);

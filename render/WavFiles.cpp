@@ -133,7 +133,7 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
         && writer->finish();
 }
 
-juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples)
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples, int maxChannels)
 {
     juce::AudioBuffer<float> failure (2, 0);
 
@@ -150,11 +150,18 @@ juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSample
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr)
+    // The framework's WAV and AIFF readers copy whole frames through a 5760-byte buffer and never
+    // finish a read whose frames are larger. A file whose frames come near that (well over a
+    // thousand channels, or a header that lies about its frame size) is not read.
+    constexpr juce::uint64 largestFrameBytes = 4096;
+
+    if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample == 0
+        || static_cast<juce::uint64> (reader->numChannels) * ((reader->bitsPerSample + 7) / 8) > largestFrameBytes)
         return failure;
 
     const auto length = static_cast<int> (juce::jlimit<juce::int64> (0, juce::jmax (0, maxSamples), reader->lengthInSamples));
-    juce::AudioBuffer<float> audio (juce::jmax (1, static_cast<int> (reader->numChannels)), juce::jmax (1, length));
+    const auto channels = juce::jlimit (1, juce::jmax (1, maxChannels), static_cast<int> (reader->numChannels));
+    juce::AudioBuffer<float> audio (channels, juce::jmax (1, length));
     audio.clear();
     reader->read (&audio, 0, juce::jmax (0, length), 0, true, true);
     return audio;

@@ -55,9 +55,11 @@ juce::String wavTargetRemark (const juce::File& file);
 
 /** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
     buffer at the file's own rate, with at least one channel and one sample, reading no more than
-    maxSamples samples: what the file's header claims never decides how much is allocated or read
-    beyond what the caller uses. On failure (empty path, missing file, a folder, unknown
-    extension, unreadable content) the buffer has 2 channels and 0 samples. Prints nothing. */
-juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples = std::numeric_limits<int>::max());
+    maxSamples samples of the first maxChannels channels: what the file's header claims never
+    decides how much is allocated or read beyond what the caller uses. On failure (empty path,
+    missing file, a folder, unknown extension, unreadable content, frames of more than 4096
+    bytes) the buffer has 2 channels and 0 samples. Prints nothing. */
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples = std::numeric_limits<int>::max(),
+                                         int maxChannels = std::numeric_limits<int>::max());
 
 } // namespace quorvella

@@ -187,6 +187,18 @@ TEST (WavFiles, UnreadableInputGivesTwoChannelsWithoutSamples)
     }
 }
 
+TEST (WavFiles, InputIsReadOnlyAsFarAsAsked)
+{
+    test::TempFolder temp;
+    const auto source = test::makeSine (3, 1000, 1000.0, 44100.0, 0.5f);
+    ASSERT_TRUE (test::writeAudioFile (temp / "three.wav", source, 44100.0));
+
+    const auto loaded = loadInputAudio ((temp / "three.wav").getFullPathName(), 100, 2);
+    ASSERT_EQ (loaded.getNumChannels(), 2);
+    ASSERT_EQ (loaded.getNumSamples(), 100);
+    EXPECT_NEAR (loaded.getSample (1, 50), source.getSample (1, 50), 1.0e-4f);
+}
+
 TEST (WavFiles, HeaderOnlyInputLoadsAsOneSilentSample)
 {
     test::TempFolder temp;
