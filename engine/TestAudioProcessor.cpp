@@ -50,11 +50,12 @@ TestAudioProcessor::TestAudioProcessor (bool shouldOpenDevice,
 
 TestAudioProcessor::~TestAudioProcessor()
 {
+    // The opened inputs call back into this object from their own threads, and the backend that
+    // made them must outlive them: they are closed first, whether or not a device was opened.
+    openedMidiInputs.clear();
+
     if (openDevice)
-    {
-        openedMidiInputs.clear();
         deviceManager.removeAudioCallback (this);
-    }
 }
 
 bool TestAudioProcessor::loadSynth (const juce::File& bundle)
