@@ -18,6 +18,40 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.outPath = given.text ("--out=").value_or (options.outPath);
     options.metricsPath = given.text ("--metrics=").value_or (options.metricsPath);
     options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
+
+    const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
+    {
+        options.refusals.add (juce::String ("invalid ") + option + " value " + value + ": " + rule);
+    };
+
+    if (const auto rate = given.text ("--sample-rate="))
+    {
+        const auto hz = rate->getDoubleValue();
+
+        if (hz >= 8000.0 && hz <= 384000.0 && hz == std::floor (hz))
+            options.sampleRate = hz;
+        else
+            refuse ("--sample-rate=", *rate, "the rate must be a whole number of Hz from 8000 to 384000");
+    }
+
+    if (const auto size = given.text ("--block-size="))
+    {
+        const auto samples = given.integer ("--block-size=").value_or (0);
+
+        if (samples >= 1 && samples <= 8192)
+            options.blockSize = samples;
+        else
+            refuse ("--block-size=", *size, "the block size must be a whole number of samples from 1 to 8192");
+    }
+
+    if (const auto depth = given.text ("--bit-depth="))
+    {
+        if (*depth == "16" || *depth == "24" || *depth == "32")
+            options.bitDepth = depth->getIntValue();
+        else
+            refuse ("--bit-depth=", *depth, "the depth must be 16, 24 or 32 (32-bit float)");
+    }
+
     return options;
 }
 

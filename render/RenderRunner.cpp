@@ -29,6 +29,12 @@ int RenderRunner::run()
 {
     // Checked before anything is loaded or written: a length that is negative, not a number, or
     // beyond a 32-bit sample count has no meaning.
+    for (const auto& refusal : options.refusals)
+        console.printErrorLine ("RenderRunner: " + refusal);
+
+    if (! options.refusals.isEmpty())
+        return wavNotWritten;
+
     const auto totalSamples = renderLengthInSamples (options.seconds, options.sampleRate);
 
     if (! totalSamples.has_value())
@@ -67,7 +73,7 @@ int RenderRunner::run()
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);
     }
 
-    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate);
+    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate, options.bitDepth);
     RenderMetricsAccumulator metrics (outputChannels, *totalSamples, options.sampleRate);
     auto written = wav != nullptr;
 

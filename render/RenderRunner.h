@@ -8,9 +8,10 @@ namespace quorvella
 class ConsoleOutput;
 
 /** The offline render: loads the synthesizer, applies the patch, plays the event script (and
-    the input audio) into it for the requested length at 48000 Hz in 512-sample blocks, writes
-    a 24-bit WAV file and prints the signal metrics as one line of JSON, which it also writes to
-    the metrics file. */
+    the input audio) into it for the requested length at the options' rate and block size
+    (48000 Hz in 512-sample blocks unless told otherwise), writes a WAV file (24-bit unless told
+    otherwise) and prints the signal metrics as one line of JSON, which it also writes to the
+    metrics file. */
 class RenderRunner
 {
 public:
@@ -25,8 +26,8 @@ public:
     RenderRunner (RenderOptions, ConsoleOutput&);
 
     /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
-        instance could be made, 2 when the WAV file could not be written or the length is
-        invalid. Messages go to standard error; on success only the metrics line is printed. */
+        instance could be made, 2 when the WAV file could not be written or an option's value
+        was refused. Messages go to standard error; on success only the metrics line is printed. */
     int run();
 
 private:

@@ -3,12 +3,13 @@
 #include "common/FilePaths.h"
 #include "platform/FileSystem.h"
 
+#include <cstring>
+
 namespace quorvella
 {
 
 namespace
 {
-    constexpr int bitsPerSample = 24;
     constexpr size_t streamBufferSize = 16384;
 
     // Samples are handed to the framework's writer in pieces of this many rather than render
@@ -36,16 +37,24 @@ namespace
                 destination[i] = juce::roundToInt (fullScale * sample);
         }
     }
+
+    // A 32-bit file holds IEEE floats: the framework's writer takes their bit patterns in its
+    // integer buffers and stores them unchanged.
+    void copyFloatBits (int* destination, const float* source, int count)
+    {
+        std::memcpy (destination, source, sizeof (float) * static_cast<size_t> (count));
+    }
 }
 
 WavFileWriter::WavFileWriter (std::unique_ptr<ReplacementFile> file, std::unique_ptr<juce::AudioFormatWriter> w, int numChannels)
     : destination (std::move (file)),
       writer (std::move (w)),
+      convert (writer->isFloatingPoint() ? copyFloatBits : convertToFullRangeIntegers),
       collected (static_cast<size_t> (numChannels), std::vector<int> (collectedSamples))
 {
 }
 
-std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate)
+std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate, int bitsPerSample)
 {
     auto destination = std::make_unique<ReplacementFile> (file);
     auto stream = std::make_unique<juce::FileOutputStream> (destination->getFile(), streamBufferSize);
@@ -81,7 +90,7 @@ bool WavFileWriter::write (const float* const* channels, int numSamples)
         const auto count = juce::jmin (numSamples - done, collectedSamples - numCollected);
 
         for (size_t ch = 0; ch < collected.size(); ++ch)
-            convertToFullRangeIntegers (collected[ch].data() + numCollected, channels[ch] + done, count);
+            convert (collected[ch].data() + numCollected, channels[ch] + done, count);
 
         numCollected += count;
         done += count;

@@ -7,22 +7,24 @@
 namespace quorvella
 {
 
-/** A 24-bit PCM WAV file being written, block by block, into a ReplacementFile: an earlier file
-    at the path is replaced only by a finished one. Opening creates missing parent folders;
-    finish() completes the header and puts the file in place. Samples are limited to -1..1 on the
-    way. */
+/** A WAV file being written, block by block, into a ReplacementFile: an earlier file at the
+    path is replaced only by a finished one. Opening creates missing parent folders; finish()
+    completes the header and puts the file in place. 16- and 24-bit files are PCM, samples
+    limited to -1..1 on the way; 32-bit files are IEEE float and keep every value as it is. */
 class WavFileWriter
 {
 public:
-    /** Nothing when the file cannot be opened or no writer can be made for it. */
-    static std::unique_ptr<WavFileWriter> open (const juce::File& file, int numChannels, double sampleRate);
+    /** Nothing when the file cannot be opened or no writer can be made for it (bitsPerSample is
+        16, 24 or 32). */
+    static std::unique_ptr<WavFileWriter> open (const juce::File& file, int numChannels, double sampleRate, int bitsPerSample = 24);
 
     /** Without finish(), the file is dropped and an earlier file at the path stays as it was. */
     ~WavFileWriter() = default;
 
-    /** Appends numSamples samples of every channel. Samples are converted to full-range
-        integers as the framework's writer would convert them, collected, and handed to the
-        writer in larger pieces; false when handing them over failed. */
+    /** Appends numSamples samples of every channel. PCM samples are converted to full-range
+        integers as the framework's writer would convert them (float samples are kept as they
+        are), collected, and handed to the writer in larger pieces; false when handing them over
+        failed. */
     bool write (const float* const* channels, int numSamples);
 
     /** Hands over what is still collected, completes the header and moves the file over the
@@ -39,6 +41,7 @@ private:
     // it before the destination drops an unfinished file.
     std::unique_ptr<ReplacementFile> destination;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    void (*convert) (int*, const float*, int);
     std::vector<std::vector<int>> collected;
     int numCollected = 0;
     bool failed = false;

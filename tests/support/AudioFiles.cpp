@@ -19,6 +19,7 @@ AudioFileContents readAudioFile (const juce::File& file)
     contents.numChannels = static_cast<int> (reader->numChannels);
     contents.sampleRate = reader->sampleRate;
     contents.bitsPerSample = reader->bitsPerSample;
+    contents.floatingPoint = reader->usesFloatingPointData;
     contents.samples.setSize (contents.numChannels, static_cast<int> (reader->lengthInSamples));
     contents.samples.clear();
     reader->read (&contents.samples, 0, contents.samples.getNumSamples(), 0, true, true);

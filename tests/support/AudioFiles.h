@@ -13,6 +13,7 @@ struct AudioFileContents
     int numChannels = 0;
     double sampleRate = 0.0;
     unsigned int bitsPerSample = 0;
+    bool floatingPoint = false;
     juce::AudioBuffer<float> samples;
 };
 

@@ -1,0 +1,142 @@
+// The render's reach beyond its defaults: rate, block size and sample format.
+
+#include "HarnessProcess.h"
+
+#include "support/AudioFiles.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    struct RenderControl : test::HarnessProcess
+    {
+        // A script with one full-velocity A4 from atMs to atMs + 500.
+        std::string noteAt (double atMs)
+        {
+            (work / "note.json").replaceWithText (juce::String (R"({"events": [{"atMs": )") + juce::String (atMs)
+                                                  + R"(, "midi": 69, "velocity": 127}, {"atMs": )" + juce::String (atMs + 500.0)
+                                                  + R"(, "type": "noteOff", "midi": 69}]})");
+            return "--script=note.json";
+        }
+
+        // The first sample of the left channel that is not silent; -1 for none.
+        static int firstSound (const juce::AudioBuffer<float>& samples)
+        {
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+                if (samples.getSample (0, i) != 0.0f)
+                    return i;
+
+            return -1;
+        }
+    };
+}
+
+TEST_F (RenderControl, RateBlockSizeAndDepthShapeTheWavAndTheMetrics)
+{
+    struct Case
+    {
+        const char* rate;
+        const char* blockSize;
+        const char* depth;
+        double expectedRate;
+        unsigned int expectedBits;
+        bool floatingPoint;
+    };
+
+    const Case cases[] = {
+        { "96000", "37",   "32", 96000.0, 32, true },
+        { "44100", "1",    "16", 44100.0, 16, false },
+        { "8000",  "8192", "24", 8000.0,  24, false },
+        { "384000", "512", "24", 384000.0, 24, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.rate) + " Hz, blocks of " + c.blockSize + ", " + c.depth + " bits");
+
+        // The note starts at 250 ms: at sample rate / 4, whatever the block size.
+        const auto result = run ({ "--render", synthOption(), noteAt (250.0), "--seconds=1", "--out=out.wav",
+                                   std::string ("--sample-rate=") + c.rate, std::string ("--block-size=") + c.blockSize,
+                                   std::string ("--bit-depth=") + c.depth });
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_EQ (result.standardError, "");
+
+        const auto wav = test::readAudioFile (work / "out.wav");
+        ASSERT_TRUE (wav.readable);
+        EXPECT_EQ (wav.sampleRate, c.expectedRate);
+        EXPECT_EQ (wav.bitsPerSample, c.expectedBits);
+        EXPECT_EQ (wav.floatingPoint, c.floatingPoint);
+        EXPECT_EQ (wav.samples.getNumSamples(), static_cast<int> (c.expectedRate));
+
+        const auto noteStart = static_cast<int> (c.expectedRate / 4.0);
+        const auto start = firstSound (wav.samples);
+        EXPECT_GE (start, noteStart);
+        EXPECT_LE (start, noteStart + 2);
+
+        const auto metrics = juce::JSON::parse (juce::String (result.standardOutput));
+        EXPECT_EQ (static_cast<double> (metrics["durationS"]), 1.0);
+
+        // A4 stays A4 at every rate: the first analysis window (an eighth of the render) inside
+        // the note finds it within one bin of its spectrum.
+        const auto windowLength = static_cast<int> (c.expectedRate / 8.0);
+        const auto fftSize = juce::jmin (4096, juce::nextPowerOfTwo (windowLength + 1) / 2);
+        juce::var inNote;
+
+        for (const auto& window : *metrics["windows"].getArray())
+            if (inNote.isVoid() && static_cast<double> (window["tStartS"]) >= 0.3)
+                inNote = window;
+
+        EXPECT_NEAR (static_cast<double> (inNote["peakHz"]), 440.0, c.expectedRate / fftSize);
+    }
+}
+
+TEST_F (RenderControl, FloatFilesKeepWhatPcmFilesLimit)
+{
+    // The reference instrument at gain 4 with a full-velocity note goes well past full scale.
+    const juce::String state (R"({"gain": 4, "waveform": "square"})");
+    (work / "loud.json").replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
+
+    for (const auto* depth : { "24", "32" })
+        ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--patch=loud.json", "--seconds=0.3",
+                          std::string ("--out=") + depth + ".wav", std::string ("--bit-depth=") + depth }).exitCode, 0);
+
+    EXPECT_LE (test::readAudioFile (work / "24.wav").samples.getMagnitude (0, 0, 14400), 1.0f);
+    EXPECT_GT (test::readAudioFile (work / "32.wav").samples.getMagnitude (0, 0, 14400), 1.5f);
+}
+
+TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        const char* argument;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "--sample-rate=7999",   "invalid --sample-rate= value 7999: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--sample-rate=384001", "invalid --sample-rate= value 384001: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--sample-rate=44100.5", "invalid --sample-rate= value 44100.5: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--sample-rate=fast",   "invalid --sample-rate= value fast: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--block-size=0",       "invalid --block-size= value 0: the block size must be a whole number of samples from 1 to 8192" },
+        { "--block-size=8193",    "invalid --block-size= value 8193: the block size must be a whole number of samples from 1 to 8192" },
+        { "--bit-depth=8",        "invalid --bit-depth= value 8: the depth must be 16, 24 or 32 (32-bit float)" },
+        { "--bit-depth=float",    "invalid --bit-depth= value float: the depth must be 16, 24 or 32 (32-bit float)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run ({ "--render", synthOption(), c.argument });
+
+        EXPECT_EQ (result.exitCode, 2) << c.argument;
+        EXPECT_EQ (result.standardError, std::string ("RenderRunner: ") + c.message + "\n");
+        EXPECT_EQ (result.standardOutput, "");
+        EXPECT_FALSE ((work / "tasks").exists()) << c.argument;
+    }
+}
+
+} // namespace quorvella
