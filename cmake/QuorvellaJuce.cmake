@@ -51,6 +51,9 @@ function(quorvella_share_juce_modules target)
         VISIBILITY_INLINES_HIDDEN TRUE
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
+    if(QUORVELLA_SANITIZE AND NOT QUORVELLA_SANITIZE_JUCE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
 endfunction()
 
 # The JUCE modules the harness uses, compiled once into one static library that the harness,

@@ -127,6 +127,17 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     samplesProcessed += numSamples;
 }
 
+namespace
+{
+    // A store through an address the compiler cannot know to be null, so that it really happens;
+    // kept from the sanitizers, which would otherwise report it and end the process themselves.
+    __attribute__ ((no_sanitize ("undefined"), noinline)) void crashOnPurpose()
+    {
+        static volatile std::uintptr_t address = 0;
+        *reinterpret_cast<volatile int*> (address) = 1;
+    }
+}
+
 void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
 {
     const auto fault = static_cast<Fault> (faultIndex.load());
@@ -148,12 +159,8 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
             for (;;)
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
         case Fault::crash:
-        {
-            // An address the compiler cannot know to be null, so the store really happens.
-            static volatile std::uintptr_t address = 0;
-            *reinterpret_cast<volatile int*> (address) = 1;
+            crashOnPurpose();
             break;
-        }
         case Fault::nan:
             fill (std::numeric_limits<float>::quiet_NaN());
             break;

@@ -31,8 +31,8 @@ namespace
                                   private juce::Thread
     {
     public:
-        SimulatedDevice (const juce::String& typeName, SimulatedDeviceSpec s, std::shared_ptr<SimulatedDeviceControls> c)
-            : AudioIODevice (s.name, typeName), Thread ("simulated audio device"), device (std::move (s)), controls (std::move (c))
+        SimulatedDevice (const juce::String& deviceTypeName, SimulatedDeviceSpec s, std::shared_ptr<SimulatedDeviceControls> c)
+            : AudioIODevice (s.name, deviceTypeName), Thread ("simulated audio device"), device (std::move (s)), controls (std::move (c))
         {
         }
 
@@ -146,8 +146,8 @@ namespace
     };
 }
 
-SimulatedDeviceType::SimulatedDeviceType (const juce::String& typeName, std::shared_ptr<SimulatedDeviceControls> c)
-    : AudioIODeviceType (typeName), controls (std::move (c))
+SimulatedDeviceType::SimulatedDeviceType (const juce::String& nameOfType, std::shared_ptr<SimulatedDeviceControls> c)
+    : AudioIODeviceType (nameOfType), controls (std::move (c))
 {
 }
 
