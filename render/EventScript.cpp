@@ -4,6 +4,7 @@
 #include "common/FilePaths.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvella
 {
@@ -15,6 +16,24 @@ namespace
 
     int noteByte (int midi)          { return midi & 0x7f; }
     int velocityByte (int velocity)  { return juce::jmin (velocity & 0xff, 127); }
+
+    // An integer member, of which only the low bits are used. The framework converts a double to
+    // int with a plain cast, undefined outside the int range ("midi": 1e10); a double goes
+    // through a 64-bit integer instead, limited to its range, and NaN counts as 0.
+    int integerMember (const juce::var& element, const char* name, int fallback)
+    {
+        const auto value = element.getProperty (name, fallback);
+
+        if (! value.isDouble())
+            return static_cast<int> (value);
+
+        const auto number = static_cast<double> (value);
+
+        if (std::isnan (number))
+            return 0;
+
+        return static_cast<int> (static_cast<juce::int64> (juce::jlimit (-9.0e18, 9.0e18, number)));
+    }
 
     // Orders by time, with NaN times after every other (a strict ordering even for such input).
     bool playsBefore (const ScriptEvent& a, const ScriptEvent& b)
@@ -30,8 +49,8 @@ bool parseScriptEvent (const juce::var& element, ScriptEvent& event)
 {
     const auto atMs = static_cast<double> (element.getProperty ("atMs", 0.0));
     const auto type = element.getProperty ("type", "noteOn").toString();
-    const auto midi = static_cast<int> (element.getProperty ("midi", 60));
-    const auto velocity = static_cast<int> (element.getProperty ("velocity", 100));
+    const auto midi = integerMember (element, "midi", 60);
+    const auto velocity = integerMember (element, "velocity", 100);
 
     if (type == "noteOn")
         event.message = juce::MidiMessage (noteOnStatus, noteByte (midi), velocityByte (velocity));
