@@ -51,9 +51,6 @@ function(quorvella_share_juce_modules target)
         VISIBILITY_INLINES_HIDDEN TRUE
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
-    if(QUORVELLA_SANITIZE AND NOT QUORVELLA_SANITIZE_JUCE)
-        target_compile_options(${target} PRIVATE -fno-sanitize=all)
-    endif()
 endfunction()
 
 # The JUCE modules the harness uses, compiled once into one static library that the harness,
@@ -81,3 +78,6 @@ target_compile_definitions(quorvella_juce
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1)
 quorvella_share_juce_modules(quorvella_juce)
+if(QUORVELLA_SANITIZE_JUCE)
+    quorvella_sanitize(quorvella_juce)
+endif()

@@ -9,17 +9,17 @@ cd "$(dirname "$0")/.."
 which="${1:-all}"
 bash scripts/setup.sh
 
-# Debug information for the reports' stacks, light optimisation to keep the suite's speed.
+# Release builds, as the tests know them, with the sanitizers added to the project's own code
+# (and for ThreadSanitizer to the harness's JUCE modules): see cmake/Sanitizers.cmake.
 configure() {
     local folder="$1"; shift
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "$@" > /dev/null
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
 }
 
 suppressions="$PWD/tests/sanitizers"
 
 if [ "$which" = address ] || [ "$which" = all ]; then
-    configure build-asan -DQUORVELLA_SANITIZE=address,undefined -DQUORVELLA_SANITIZE_JUCE=OFF
+    configure build-asan -DQUORVELLA_SANITIZE=address,undefined
     cmake --build build-asan
     # A segmentation fault is left to the system (handle_segv=0): the harness reports a crashing
     # synth by the signal that ended it, which the tests check with a deliberately crashing one.
@@ -30,7 +30,7 @@ if [ "$which" = address ] || [ "$which" = all ]; then
 fi
 
 if [ "$which" = thread ] || [ "$which" = all ]; then
-    configure build-tsan -DQUORVELLA_SANITIZE=thread
+    configure build-tsan -DQUORVELLA_SANITIZE=thread -DQUORVELLA_SANITIZE_JUCE=ON
     cmake --build build-tsan --target engine_tests diagnostics_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/threads.supp"
     ctest --test-dir build-tsan --output-on-failure -j2 -R '^(AudioCallback|InputCapture|InputLevelProbe|JackEngine|LoopbackProbe|MeterLog|MidiInput|Watchdog)\.'
