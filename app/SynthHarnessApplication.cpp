@@ -33,6 +33,18 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    if (mode.isGiven ("--list-plugins"))
+    {
+        postCommandAndQuit (runSupervisedListPluginsCommand, tokens);
+        return;
+    }
+
+    if (mode.isGiven ("--list-params"))
+    {
+        postCommandAndQuit (runSupervisedListParamsCommand, tokens);
+        return;
+    }
+
     if (mode.isGiven ("--render-live"))
     {
         postCommandAndQuit (runSupervisedLiveRenderCommand, tokens);

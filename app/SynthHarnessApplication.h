@@ -10,8 +10,9 @@ namespace quorvella
 class ConsoleOutput;
 
 /** The harness's application object. With "--help" it prints the usage text and quits; with
-    "--render-live" or "--render" it runs that render
-    inside the message loop and quits with the render's exit code; otherwise it prepares the
+    "--list-plugins", "--list-params", "--render-live" or "--render" (the first of these given,
+    in that order) it runs that command inside the message loop and quits with its exit code;
+    otherwise it prepares the
     window mode's environment, opens the main window, runs the device options and serves until
     it is asked to quit. */
 class SynthHarnessApplication final : public juce::JUCEApplication

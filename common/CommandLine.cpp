@@ -1,9 +1,50 @@
 #include "CommandLine.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quorvella
 {
+
+namespace
+{
+    // True when the bytes are UTF-8 that the framework decodes back to the same bytes: no NUL, no
+    // overlong form, no stray continuation byte (which it would decode as some ASCII character).
+    bool decodesToItself (const char* start, const char* end)
+    {
+        for (juce::CharPointer_UTF8 p (start); p.getAddress() < end;)
+        {
+            const auto* before = p.getAddress();
+            const auto c = p.getAndAdvance();
+            char encoded[8] = {};
+            juce::CharPointer_UTF8 out (encoded);
+            out.write (c);
+            const auto count = static_cast<size_t> (out.getAddress() - encoded);
+
+            if (c == 0 || p.getAddress() > end || count != static_cast<size_t> (p.getAddress() - before)
+                || std::memcmp (encoded, before, count) != 0)
+                return false;
+        }
+
+        return true;
+    }
+
+    // A token as text: its UTF-8 when it is plain UTF-8, otherwise one character per byte
+    // (Latin-1). The framework's strings keep other bytes as they are, and copying such a string
+    // then writes past the end of the copy (for example "\xc0" followed by an ASCII character).
+    juce::String tokenText (const char* start, const char* end)
+    {
+        if (decodesToItself (start, end))
+            return juce::String::fromUTF8 (start, static_cast<int> (end - start));
+
+        juce::String text;
+
+        for (auto* p = start; p != end; ++p)
+            text += static_cast<juce::juce_wchar> (static_cast<unsigned char> (*p));
+
+        return text;
+    }
+}
 
 juce::StringArray tokeniseCommandLine (const juce::String& commandLine)
 {
@@ -25,7 +66,7 @@ juce::StringArray tokeniseCommandLine (const juce::String& commandLine)
             if (*end == '"')
                 quoted = ! quoted;
 
-        tokens.add (juce::String::fromUTF8 (start, static_cast<int> (end - start)));
+        tokens.add (tokenText (start, end));
 
         if (*end == 0)
             return tokens;

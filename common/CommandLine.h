@@ -6,7 +6,8 @@ namespace quorvella
 {
 
 /** Splits a command line into tokens at spaces. Double-quoted stretches keep their quote
-    characters inside the token, and two spaces in a row give an empty token between them. */
+    characters inside the token, and two spaces in a row give an empty token between them. A
+    token that is not valid UTF-8 is read as Latin-1, one character per byte. */
 juce::StringArray tokeniseCommandLine (const juce::String& commandLine);
 
 /** True when one token is exactly the option (case-sensitive, whole token). */

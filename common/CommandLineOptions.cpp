@@ -17,6 +17,8 @@ namespace
     const std::vector<OptionSpec> table {
         { "--render-live",  K::exact,  M::any, O::first, V::none, quotesKept, "live render: drive the engine's device callback with a simulated device, then quit (wins over --render)" },
         { "--render",       K::exact,  M::any, O::first, V::none, quotesKept, "offline render of an event script to a WAV file and metrics, then quit" },
+        { "--list-plugins", K::exact,  M::any, O::first, V::none, quotesKept, "print the plugin classes of the --synth= bundle as one JSON line, then quit" },
+        { "--list-params",  K::exact,  M::any, O::first, V::none, quotesKept, "print the loaded plugin's parameters as one JSON line (render options apply), then quit" },
         { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
 
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
@@ -26,6 +28,8 @@ namespace
         { "--input-wav=",   K::prefix, M::render, O::last, V::path,   quotesKept, "audio fed to the instrument's first two input channels" },
         { "--out=",         K::prefix, M::render, O::last, V::path,   quotesKept, "WAV file (default tasks/agent-results/agent-render.wav)" },
         { "--metrics=",     K::prefix, M::render, O::last, V::path,   quotesKept, "metrics file (default tasks/agent-results/agent-metrics.json; empty: not written)" },
+        { "--plugin=",      K::prefix, M::render, O::last, V::text,   quotesKept, "the bundle's plugin class of this exact name (default: its first)", true },
+        { "--param=",       K::prefix, M::render, O::each, V::text,   quotesKept, "NAME=VALUE: set a parameter (ID or exact name) to a normalised value 0-1 after the patch; repeatable", true },
         { "--sample-rate=", K::prefix, M::render, O::last, V::integer, quotesKept, "sample rate in Hz, 8000 to 384000 (default 48000)" },
         { "--block-size=",  K::prefix, M::render, O::last, V::integer, quotesKept, "samples per processBlock call, 1 to 8192 (default 512)" },
         { "--bit-depth=",   K::prefix, M::render, O::last, V::integer, quotesKept, "WAV sample format: 16, 24 or 32 (32-bit float) (default 24)" },
@@ -56,9 +60,20 @@ namespace
         { "--webview2-user-data-suffix=",  K::prefix, M::window, O::last,  V::text,    quotesKept, "sets QUORVELLA_WEBVIEW_SUFFIX" },
     };
 
+    // The argument a token stands for under the option's rules.
+    juce::String argument (const OptionSpec& option, const juce::String& token)
+    {
+        if (option.unquotesSpacedArgument && token.length() >= 2 && token.startsWithChar ('"') && token.endsWithChar ('"')
+            && token.containsChar (' '))
+            return token.substring (1, token.length() - 1);
+
+        return token;
+    }
+
     bool matches (const OptionSpec& option, const juce::String& token)
     {
-        return option.kind == OptionKind::exact ? token == option.name : token.startsWith (option.name);
+        const auto given = argument (option, token);
+        return option.kind == OptionKind::exact ? given == option.name : given.startsWith (option.name);
     }
 
     juce::String withoutSurroundingQuotes (juce::String value)
@@ -189,7 +204,7 @@ std::optional<juce::String> OptionReader::text (const char* name) const
         if (! matches (*option, token))
             continue;
 
-        value = optionValue (token);
+        value = optionValue (argument (*option, token));
 
         if (option->occurrence == Occurrence::first)
             break;
@@ -199,6 +214,19 @@ std::optional<juce::String> OptionReader::text (const char* name) const
         value = withoutSurroundingQuotes (*value);
 
     return value;
+}
+
+juce::StringArray OptionReader::values (const char* name) const
+{
+    juce::StringArray found;
+
+    if (const auto* option = row (name))
+        for (const auto& token : tokens)
+            if (matches (*option, token))
+                found.add (option->stripsQuotes ? withoutSurroundingQuotes (optionValue (argument (*option, token)))
+                                                : optionValue (argument (*option, token)));
+
+    return found;
 }
 
 std::optional<double> OptionReader::number (const char* name) const

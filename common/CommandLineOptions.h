@@ -31,6 +31,10 @@ struct OptionSpec
     ValueType valueType;
     bool stripsQuotes;       // a leading and a trailing quote (" or ') are removed from the value
     const char* help;        // one line for --help
+
+    // An argument holding spaces reaches the application wrapped in double quotes (the framework
+    // joins the arguments into one line); such an option takes it back as it was given.
+    bool unquotesSpacedArgument = false;
 };
 
 /** Every option of the harness, grouped by mode, in the order --help lists them. */
@@ -64,6 +68,9 @@ public:
 
     /** The value as an integer, by the C library's decimal conversion (decimalIntValue). */
     std::optional<int> integer (const char* name) const;
+
+    /** Every occurrence's value, in command-line order (for options given once per use). */
+    juce::StringArray values (const char* name) const;
 
 private:
     const OptionSpec* row (const char* name) const;

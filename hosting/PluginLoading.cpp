@@ -28,29 +28,42 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> createFirstPluginInstance (juce::AudioPluginFormatManager& formatManager,
-                                                                      const juce::String& bundlePath,
-                                                                      double sampleRate,
-                                                                      int blockSize)
+juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& bundlePath)
 {
     juce::VST3PluginFormat scanner;
     juce::OwnedArray<juce::PluginDescription> descriptions;
     scanner.findAllTypesForFile (descriptions, vst3ModulePath (bundlePath));
+    return descriptions;
+}
 
-    if (descriptions.isEmpty())
-        return nullptr;
+std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (juce::AudioPluginFormatManager& formatManager,
+                                                                 const juce::String& bundlePath,
+                                                                 double sampleRate,
+                                                                 int blockSize,
+                                                                 const juce::String& className)
+{
+    const auto descriptions = findPluginClasses (bundlePath);
 
-    juce::String ignoredError;
-    return formatManager.createPluginInstance (*descriptions.getFirst(), sampleRate, blockSize, ignoredError);
+    for (const auto* description : descriptions)
+    {
+        if (className.isNotEmpty() && description->name != className)
+            continue;
+
+        juce::String ignoredError;
+        return formatManager.createPluginInstance (*description, sampleRate, blockSize, ignoredError);
+    }
+
+    return nullptr;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPluginFormatManager& formatManager,
                                                                  const juce::String& bundlePath,
                                                                  double sampleRate,
                                                                  int blockSize,
-                                                                 Processing processing)
+                                                                 Processing processing,
+                                                                 const juce::String& className)
 {
-    auto instance = createFirstPluginInstance (formatManager, bundlePath, sampleRate, blockSize);
+    auto instance = createPluginInstance (formatManager, bundlePath, sampleRate, blockSize, className);
 
     if (instance == nullptr)
         return nullptr;
@@ -74,7 +87,8 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPlug
 std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPluginFormatManager& formatManager,
                                                                const juce::String& bundlePath,
                                                                double sampleRate,
-                                                               int blockSize)
+                                                               int blockSize,
+                                                               const juce::String& className)
 {
     if (bundlePath.isEmpty())
         return nullptr;
@@ -84,7 +98,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
     if (! bundle.exists())
         return nullptr;
 
-    return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline);
+    return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline, className);
 }
 
 int processingChannelCount (const juce::AudioProcessor& processor)

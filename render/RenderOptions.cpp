@@ -18,6 +18,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.outPath = given.text ("--out=").value_or (options.outPath);
     options.metricsPath = given.text ("--metrics=").value_or (options.metricsPath);
     options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
+    options.pluginName = given.text ("--plugin=").value_or (options.pluginName);
+    options.parameterSettings = given.values ("--param=");
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
     {

@@ -18,6 +18,8 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     int bitDepth = 24;
+    juce::String pluginName;                // empty: the bundle's first class
+    juce::StringArray parameterSettings;    // "NAME=VALUE", in command-line order
 
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
         in the table's order; the render must not start while there are any. */
@@ -26,7 +28,7 @@ struct RenderOptions
 
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--seconds=", "--input-wav=", "--out=", "--metrics=", "--sample-rate=",
-    "--block-size=", "--bit-depth="): each value is the text after the token's first "="
+    "--block-size=", "--bit-depth=", "--plugin=", and every "--param="): each value is the text after the token's first "="
     (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
     defaults to the one located at start-up. A rate that is not a whole number of Hz from 8000 to
     384000, a block size outside 1 to 8192 or a depth other than 16, 24 or 32 is refused. */

@@ -3,6 +3,7 @@
 #include "BlockConsumerThread.h"
 #include "EventScript.h"
 #include "OfflineRender.h"
+#include "PluginQueries.h"
 #include "RenderMetrics.h"
 #include "WavFiles.h"
 #include "common/ConsoleOutput.h"
@@ -48,16 +49,23 @@ int RenderRunner::run()
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize);
+    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
 
     if (instance == nullptr)
     {
-        console.printErrorLine ("RenderRunner: failed to load synth plugin");
+        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
+        console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
         return synthNotLoaded;
     }
 
     if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
         console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
+
+    if (const auto refusal = applyParameterSettings (*instance, options.parameterSettings))
+    {
+        console.printErrorLine ("RenderRunner: " + *refusal);
+        return wavNotWritten;
+    }
 
     const auto events = options.scriptPath.isNotEmpty() ? loadEventScript (options.scriptPath)
                                                         : std::vector<ScriptEvent>();

@@ -1,6 +1,7 @@
 #include "SynthSupervision.h"
 
 #include "LiveRender.h"
+#include "PluginQueries.h"
 #include "RenderRunner.h"
 #include "common/ConsoleOutput.h"
 #include "common/FileReplacement.h"
@@ -13,6 +14,11 @@ namespace
 {
     // Set in the environment of the supervised copy (to its parent's process id).
     const char* const copyMarker = "QUORVELLA_SUPERVISED_RENDER";
+
+    std::vector<juce::File> noOutputFiles (const juce::StringArray&)
+    {
+        return {};
+    }
 }
 
 TimeLimit readTimeLimit (const juce::StringArray& tokens, OptionMode mode)
@@ -100,6 +106,16 @@ int runSupervisedRenderCommand (const juce::StringArray& tokens, ConsoleOutput& 
 int runSupervisedLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     return runSupervised ({ "render-live", OptionMode::liveRender, runLiveRenderCommand, liveRenderOutputFiles }, tokens, console);
+}
+
+int runSupervisedListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
+{
+    return runSupervised ({ "RenderRunner", OptionMode::render, runListPluginsCommand, noOutputFiles }, tokens, console);
+}
+
+int runSupervisedListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
+{
+    return runSupervised ({ "RenderRunner", OptionMode::render, runListParamsCommand, noOutputFiles }, tokens, console);
 }
 
 } // namespace quorvella

@@ -59,8 +59,10 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String&
     can be started the render runs in this process. */
 int runSupervised (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
 
-/** "--render" and "--render-live", supervised. */
+/** "--render", "--render-live", "--list-plugins" and "--list-params", supervised. */
 int runSupervisedRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 int runSupervisedLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
+int runSupervisedListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput&);
+int runSupervisedListParamsCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
 } // namespace quorvella

@@ -1,4 +1,5 @@
-// The render's reach beyond its defaults: rate, block size and sample format.
+// The render's reach beyond its defaults: rate, block size and sample format, the plugin class,
+// the synth's parameters.
 
 #include "HarnessProcess.h"
 
@@ -137,6 +138,90 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ (result.standardOutput, "");
         EXPECT_FALSE ((work / "tasks").exists()) << c.argument;
     }
+}
+
+TEST_F (RenderControl, PluginClassesAndParametersOfAThirdPartyBundle)
+{
+    const auto bundle = test::thirdPartyBundle().getFullPathName().toStdString();
+
+    const auto plugins = run ({ "--list-plugins", "--synth=" + bundle });
+    ASSERT_EQ (plugins.exitCode, 0) << plugins.standardError;
+    const auto classes = juce::JSON::parse (juce::String (plugins.standardOutput));
+    ASSERT_EQ (classes["plugins"].size(), 1) << plugins.standardOutput;
+    const auto className = classes["plugins"][0]["name"].toString();
+    EXPECT_EQ (className, "ZamEQ2");
+    EXPECT_FALSE (static_cast<bool> (classes["plugins"][0]["instrument"]));
+
+    const auto listed = run ({ "--list-params", "--synth=" + bundle, "--plugin=" + className.toStdString() });
+    ASSERT_EQ (listed.exitCode, 0) << listed.standardError;
+    const auto description = juce::JSON::parse (juce::String (listed.standardOutput));
+    const auto* parameters = description["parameters"].getArray();
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_GT (parameters->size(), 2);
+
+    // A parameter whose name has a space, set by name, and another set by its ID, change the
+    // sound of the same input.
+    juce::String spaced, byId;
+
+    for (const auto& parameter : *parameters)
+    {
+        EXPECT_TRUE (parameter.hasProperty ("default") && parameter.hasProperty ("text") && parameter.hasProperty ("automatable"));
+
+        const auto name = parameter["name"].toString();
+
+        if (spaced.isEmpty() && name.containsChar (' ') && name.containsIgnoreCase ("gain"))
+            spaced = name;
+
+        if (byId.isEmpty() && name.startsWith ("Boost"))
+            byId = parameter["id"].toString();
+    }
+
+    ASSERT_TRUE (spaced.isNotEmpty() && byId.isNotEmpty()) << listed.standardOutput;
+
+    const auto render = [&] (std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", "--synth=" + bundle, "--input-wav=" + example ("input/tone-1khz.wav"),
+                                             "--seconds=0.5", "--out=eq.wav" };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return static_cast<double> (juce::JSON::parse (juce::String (result.standardOutput))["rmsDbFs"]);
+    };
+
+    const auto plain = render ({});
+    const auto boosted = render ({ "--param=" + spaced.toStdString() + "=1", "--param=" + byId.toStdString() + "=1" });
+    EXPECT_GT (std::abs (boosted - plain), 0.5) << spaced << " / " << byId;
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        juce::String messageStart;
+    };
+
+    const Case refused[] = {
+        { { "--param=Gian 1=0.5" }, 2, "RenderRunner: unknown parameter \"Gian 1\" in --param=Gian 1=0.5; closest: \"" },
+        { { "--param=" + spaced.toStdString() + "=1.5" }, 2, "RenderRunner: invalid --param= value " + spaced + "=1.5: the value of \"" + spaced },
+        { { "--param=" + spaced.toStdString() + "=loud" }, 2, "RenderRunner: invalid --param= value " + spaced + "=loud" },
+        { { "--param=novalue" }, 2, "RenderRunner: invalid --param= value novalue: give NAME=VALUE" },
+        { { "--plugin=NoSuchClass" }, 1, "RenderRunner: no plugin class named \"NoSuchClass\" in " + juce::String (bundle) + "; it holds \"ZamEQ2\"" },
+    };
+
+    for (const auto& c : refused)
+    {
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), { "--render", "--synth=" + bundle, "--out=refused.wav" });
+        const auto result = run (arguments);
+
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.arguments[0];
+        EXPECT_TRUE (juce::String (result.standardError).startsWith (c.messageStart)) << result.standardError;
+        EXPECT_EQ (result.standardOutput, "");
+        EXPECT_FALSE ((work / "refused.wav").exists());
+    }
+
+    const auto missing = run ({ "--list-plugins", "--synth=" + path ("missing.vst3") });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.standardError, "RenderRunner: failed to load synth plugin\n");
 }
 
 } // namespace quorvella

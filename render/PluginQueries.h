@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace quorvella
+{
+
+class ConsoleOutput;
+
+/** The parameter a name means in --param=: the one whose ID is the name, else the first whose
+    name is exactly it; nullptr when none. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& name);
+
+/** Up to three of the processor's parameters whose names or IDs are closest to the given name
+    (by edit distance, ignoring case), each as "NAME" (id ID). */
+juce::StringArray closestParameters (juce::AudioPluginInstance&, const juce::String& name);
+
+/** Applies "NAME=VALUE" settings in order, VALUE being a normalised value from 0 to 1. Returns
+    the message for the first setting that cannot be applied (nothing is applied after it), or
+    nothing when all were. */
+std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance&, const juce::StringArray& settings);
+
+/** The loaded plugin and every parameter, for --list-params: its name and, for each parameter,
+    index, ID, name, label, normalised default and current value, current text, number of steps
+    (null when continuous), automatable, discrete and boolean. */
+juce::var describeParameters (juce::AudioPluginInstance&);
+
+/** The classes of a bundle, for --list-plugins: name, category, instrument or not, manufacturer,
+    input and output channel counts. */
+juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&);
+
+/** The message for a bundle that loads but holds no class of the wanted name, listing the
+    names it holds; empty when no name was asked for or the bundle holds none at all. */
+juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);
+
+/** "--list-plugins": prints the bundle's classes as one JSON line; 0, or 1 when the bundle holds
+    none (or cannot be read). */
+int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput&);
+
+/** "--list-params": loads the synth as the render would (class, patch, rate and block size) and
+    prints its parameters as one JSON line; 0, or 1 when it does not load. */
+int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput&);
+
+} // namespace quorvella
