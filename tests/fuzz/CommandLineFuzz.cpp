@@ -1,0 +1,205 @@
+// The command line: tokenising (common/CommandLine.h), every mode's options read through
+// OptionReader by the table's rules (common/CommandLineOptions.h), and the offline render's
+// options (render/RenderOptions.h).
+
+#include "FuzzSupport.h"
+
+#include "common/CommandLine.h"
+#include "common/CommandLineOptions.h"
+#include "render/RenderOptions.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace quorvella;
+
+namespace
+{
+    // Byte by byte: a command line need not be valid UTF-8, and the framework's decoding reads
+    // some invalid bytes as other characters (a lone 0xa0 as a space).
+    void checkTokens (const juce::String& commandLine, const juce::StringArray& tokens)
+    {
+        // One token per unquoted space, plus one.
+        const auto* bytes = commandLine.toRawUTF8();
+        auto expectedTokens = *bytes == 0 ? 0 : 1;
+        auto quotedStretch = false;
+        auto ascii = true;
+
+        for (auto* p = bytes; *p != 0; ++p)
+        {
+            quotedStretch = *p == '"' ? ! quotedStretch : quotedStretch;
+            expectedTokens += (*p == ' ' && ! quotedStretch) ? 1 : 0;
+            ascii = ascii && static_cast<unsigned char> (*p) < 0x80;
+        }
+
+        QUORVELLA_FUZZ_CHECK (tokens.size() == expectedTokens, juce::String (tokens.size()) + " tokens: " + tokens.joinIntoString ("|"));
+
+        // ASCII text comes back whole when the tokens are joined with spaces; any token is valid
+        // UTF-8 (bytes that are not are read as Latin-1).
+        if (ascii)
+            QUORVELLA_FUZZ_CHECK (std::strcmp (tokens.joinIntoString (" ").toRawUTF8(), bytes) == 0, tokens.joinIntoString ("|"));
+
+        for (const auto& token : tokens)
+            QUORVELLA_FUZZ_CHECK (juce::CharPointer_UTF8::isValidString (token.toRawUTF8(), std::numeric_limits<int>::max()),
+                                  "token is not valid UTF-8");
+
+        // A space inside a token lies within a double-quoted stretch.
+        for (const auto& token : tokens)
+        {
+            auto quoted = false;
+
+            for (auto* p = token.toRawUTF8(); *p != 0; ++p)
+            {
+                if (*p == '"')
+                    quoted = ! quoted;
+                else
+                    QUORVELLA_FUZZ_CHECK (quoted || *p != ' ', "unquoted space in token [" + token + "]");
+            }
+        }
+    }
+
+    bool sameNumber (double a, double b)
+    {
+        return a == b || (std::isnan (a) && std::isnan (b));
+    }
+
+    // What a token stands for under the option's rules: an option that takes back a spaced
+    // argument the framework wrapped in double quotes reads it without them.
+    juce::String argumentOf (const OptionSpec& option, const juce::String& token)
+    {
+        if (option.unquotesSpacedArgument && token.length() >= 2 && token.startsWithChar ('"')
+            && token.endsWithChar ('"') && token.containsChar (' '))
+            return token.substring (1, token.length() - 1);
+
+        return token;
+    }
+
+    // The value the table's rules give for a prefix option, worked out here from the tokens.
+    std::optional<juce::String> expectedText (const OptionSpec& option, const juce::StringArray& tokens)
+    {
+        std::optional<juce::String> value;
+
+        for (const auto& token : tokens)
+        {
+            const auto argument = argumentOf (option, token);
+
+            if (! argument.startsWith (option.name))
+                continue;
+
+            value = argument.substring (juce::String (option.name).length());
+
+            if (option.occurrence == Occurrence::first)
+                break;
+        }
+
+        if (value.has_value() && option.stripsQuotes)
+        {
+            auto stripped = *value;
+
+            if (stripped.startsWithChar ('"') || stripped.startsWithChar ('\''))
+            {
+                stripped = stripped.substring (1);
+
+                if (stripped.endsWithChar ('"') || stripped.endsWithChar ('\''))
+                    stripped = stripped.dropLastCharacters (1);
+            }
+
+            value = stripped;
+        }
+
+        return value;
+    }
+
+    void checkMode (OptionMode mode, const juce::StringArray& tokens)
+    {
+        const OptionReader reader (tokens, mode);
+
+        for (const auto& option : optionTable())
+        {
+            if (option.mode != mode)
+                continue;
+
+            if (option.kind == OptionKind::exact)
+            {
+                auto present = false;
+
+                for (const auto& token : tokens)
+                    present = present || argumentOf (option, token) == option.name;
+
+                QUORVELLA_FUZZ_CHECK (reader.isGiven (option.name) == present, option.name);
+                continue;
+            }
+
+            const auto text = reader.text (option.name);
+            const auto expected = expectedText (option, tokens);
+            QUORVELLA_FUZZ_CHECK (text == expected, juce::String (option.name) + " read as [" + text.value_or ("(absent)")
+                                                     + "], expected [" + expected.value_or ("(absent)") + "]");
+
+            const auto number = reader.number (option.name);
+            const auto integer = reader.integer (option.name);
+            QUORVELLA_FUZZ_CHECK (number.has_value() == text.has_value() && integer.has_value() == text.has_value(), option.name);
+
+            if (text.has_value())
+            {
+                QUORVELLA_FUZZ_CHECK (sameNumber (*number, text->getDoubleValue()), option.name);
+                QUORVELLA_FUZZ_CHECK (*integer == decimalIntValue (*text), option.name);
+            }
+        }
+
+        // A token names at most the option whose row is found for it.
+        for (const auto& token : tokens)
+            if (const auto* found = findOptionForToken (mode, token))
+                QUORVELLA_FUZZ_CHECK (found->mode == mode
+                                          && (found->kind == OptionKind::exact ? argumentOf (*found, token) == found->name
+                                                                               : argumentOf (*found, token).startsWith (found->name)),
+                                      token);
+    }
+
+    void checkRenderOptions (const juce::StringArray& tokens)
+    {
+        const OptionReader given (tokens, OptionMode::render);
+        const RenderOptions defaults;
+        const auto options = parseRenderOptions (tokens);
+
+        const auto pathOk = [&] (const char* name, const juce::String& parsed, const juce::String& fallback)
+        {
+            QUORVELLA_FUZZ_CHECK (parsed == given.text (name).value_or (fallback), juce::String (name) + " [" + parsed + "]");
+        };
+
+        if (given.text ("--synth=").has_value())
+            pathOk ("--synth=", options.synthPath, {});
+
+        pathOk ("--patch=", options.patchPath, defaults.patchPath);
+        pathOk ("--script=", options.scriptPath, defaults.scriptPath);
+        pathOk ("--input-wav=", options.inputWavPath, defaults.inputWavPath);
+        pathOk ("--out=", options.outPath, defaults.outPath);
+        pathOk ("--metrics=", options.metricsPath, defaults.metricsPath);
+
+        const auto seconds = given.number ("--seconds=");
+        const auto expectedSeconds = seconds.has_value() ? static_cast<float> (*seconds) : defaults.seconds;
+        QUORVELLA_FUZZ_CHECK (sameNumber (options.seconds, expectedSeconds), juce::String (options.seconds));
+
+        // Whatever is given, the format settings stay within their ranges (a value outside them
+        // is refused and the default kept).
+        QUORVELLA_FUZZ_CHECK (options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0
+                                  && options.sampleRate == std::floor (options.sampleRate),
+                              juce::String (options.sampleRate));
+        QUORVELLA_FUZZ_CHECK (options.blockSize >= 1 && options.blockSize <= 8192, juce::String (options.blockSize));
+        QUORVELLA_FUZZ_CHECK (options.bitDepth == 16 || options.bitDepth == 24 || options.bitDepth == 32, juce::String (options.bitDepth));
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto commandLine = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    const auto tokens = tokeniseCommandLine (commandLine);
+
+    checkTokens (commandLine, tokens);
+
+    for (const auto mode : { OptionMode::any, OptionMode::render, OptionMode::liveRender, OptionMode::window })
+        checkMode (mode, tokens);
+
+    checkRenderOptions (tokens);
+    return 0;
+}
