@@ -9,7 +9,8 @@ namespace quorvella
 namespace
 {
     // True when the bytes are UTF-8 that the framework decodes back to the same bytes: no NUL, no
-    // overlong form, no stray continuation byte (which it would decode as some ASCII character).
+    // overlong form, no stray continuation byte (which it would decode as some ASCII character),
+    // nothing beyond U+10FFFF.
     bool decodesToItself (const char* start, const char* end)
     {
         for (juce::CharPointer_UTF8 p (start); p.getAddress() < end;)
@@ -21,7 +22,7 @@ namespace
             out.write (c);
             const auto count = static_cast<size_t> (out.getAddress() - encoded);
 
-            if (c == 0 || p.getAddress() > end || count != static_cast<size_t> (p.getAddress() - before)
+            if (c == 0 || c > 0x10ffff || p.getAddress() > end || count != static_cast<size_t> (p.getAddress() - before)
                 || std::memcmp (encoded, before, count) != 0)
                 return false;
         }

@@ -187,6 +187,25 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
     return "no plugin class named \"" + className + "\" in " + bundlePath + "; it holds " + names.joinIntoString (", ");
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
+                                                              const RenderOptions& options,
+                                                              ConsoleOutput& console)
+{
+    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
+
+    if (instance == nullptr)
+    {
+        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
+        console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
+        return nullptr;
+    }
+
+    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
+        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
+
+    return instance;
+}
+
 int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto options = parseRenderOptions (tokens);
@@ -210,17 +229,10 @@ int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
+    const auto instance = loadSynthAndPatch (formatManager, options, console);
 
     if (instance == nullptr)
-    {
-        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
-        console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
         return 1;
-    }
-
-    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
-        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
 
     console.printLine (toJsonText (describeParameters (*instance)));
     return 0;

@@ -35,6 +35,13 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     names it holds; empty when no name was asked for or the bundle holds none at all. */
 juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);
 
+struct RenderOptions;
+
+/** Loads the synth as the render with these options does (class, rate, block size) and applies
+    the patch, warning on the console when it cannot; when the synth does not load, says why on
+    the console and returns nothing. */
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const RenderOptions&, ConsoleOutput&);
+
 /** "--list-plugins": prints the bundle's classes as one JSON line; 0, or 1 when the bundle holds
     none (or cannot be read). */
 int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput&);

@@ -10,7 +10,6 @@
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/JsonText.h"
-#include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
 
 namespace quorvella
@@ -49,17 +48,10 @@ int RenderRunner::run()
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
+    auto instance = loadSynthAndPatch (formatManager, options, console);
 
     if (instance == nullptr)
-    {
-        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
-        console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
         return synthNotLoaded;
-    }
-
-    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
-        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
 
     if (const auto refusal = applyParameterSettings (*instance, options.parameterSettings))
     {

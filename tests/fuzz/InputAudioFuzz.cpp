@@ -27,17 +27,18 @@ namespace
         return std::search (data, data + size, tag, tag + 4) != data + size;
     }
 
-    // Inputs that make the framework's readers spend seconds here on metadata, whatever the file
-    // holds (each is written up with the fuzz findings): the AIFF reader reads as many notes or
-    // markers as a COMT or MARK chunk claims (up to 65535 each); the WAV reader allocates and
-    // walks cue, smpl and inst chunks of the length their header claims (up to 4 GiB). Passed
-    // over until loadInputAudio refuses such files; every other input is read.
+    // Inputs that the framework's readers mishandle in their metadata, whatever the file holds
+    // (each is written up with the fuzz findings): the AIFF reader reads as many notes or markers
+    // as a COMT or MARK chunk claims (up to 65535 each) and reads past the end of a short cate
+    // chunk; the WAV reader allocates and walks cue, smpl and inst chunks of the length their
+    // header claims (up to 4 GiB). Passed over until loadInputAudio refuses such files; every
+    // other input is read.
     bool isKnownSlowInput (const uint8_t* data, size_t size)
     {
         const juce::String extension (QUORVELLA_FUZZ_AUDIO_EXTENSION);
 
         if (extension == ".aiff")
-            return hasTag (data, size, "COMT") || hasTag (data, size, "MARK");
+            return hasTag (data, size, "COMT") || hasTag (data, size, "MARK") || hasTag (data, size, "cate");
 
         if (extension == ".wav")
         {
