@@ -27,34 +27,22 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
     const auto tokens = tokeniseCommandLine (commandLine);
     const OptionReader mode (tokens, OptionMode::any);
 
-    if (mode.isGiven ("--help"))
-    {
-        postCommandAndQuit (runHelpCommand, tokens);
-        return;
-    }
+    // The command modes, the first given in this order winning.
+    const std::pair<const char*, Command> commands[] = {
+        { "--help",         runHelpCommand },
+        { "--list-plugins", runSupervisedListPluginsCommand },
+        { "--list-params",  runSupervisedListParamsCommand },
+        { "--render-live",  runSupervisedLiveRenderCommand },
+        { "--render",       runSupervisedRenderCommand },
+    };
 
-    if (mode.isGiven ("--list-plugins"))
+    for (const auto& [option, command] : commands)
     {
-        postCommandAndQuit (runSupervisedListPluginsCommand, tokens);
-        return;
-    }
-
-    if (mode.isGiven ("--list-params"))
-    {
-        postCommandAndQuit (runSupervisedListParamsCommand, tokens);
-        return;
-    }
-
-    if (mode.isGiven ("--render-live"))
-    {
-        postCommandAndQuit (runSupervisedLiveRenderCommand, tokens);
-        return;
-    }
-
-    if (mode.isGiven ("--render"))
-    {
-        postCommandAndQuit (runSupervisedRenderCommand, tokens);
-        return;
+        if (mode.isGiven (option))
+        {
+            postCommandAndQuit (command, tokens);
+            return;
+        }
     }
 
     const auto options = parseWindowModeOptions (tokens);
