@@ -32,7 +32,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto events = quorvella::loadEventScript (argv[2]);
+    const auto events = quorvella::loadEventScript (argv[2]).events;
     const auto totalSamples = quorvella::renderLengthInSamples (juce::String (argv[3]).getFloatValue(), sampleRate).value_or (0);
 
     // The MIDI of every block, placed as the render places it, prepared before the loop.

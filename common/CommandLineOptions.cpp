@@ -24,7 +24,8 @@ namespace
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
         { "--script=",      K::prefix, M::render, O::last, V::path,   quotesKept, "event script (default: no events)" },
-        { "--seconds=",     K::prefix, M::render, O::last, V::number, quotesKept, "render length in seconds (default 2)" },
+        { "--midi=",        K::prefix, M::render, O::last, V::path,   quotesKept, "Standard MIDI File (format 0 or 1) played along with the script's events", true },
+        { "--seconds=",     K::prefix, M::render, O::last, V::number, quotesKept, "render length in seconds (default 2; with --midi=: the file's last event + 2)" },
         { "--input-wav=",   K::prefix, M::render, O::last, V::path,   quotesKept, "audio fed to the instrument's first two input channels" },
         { "--out=",         K::prefix, M::render, O::last, V::path,   quotesKept, "WAV file (default tasks/agent-results/agent-render.wav)" },
         { "--metrics=",     K::prefix, M::render, O::last, V::path,   quotesKept, "metrics file (default tasks/agent-results/agent-metrics.json; empty: not written)" },
@@ -33,6 +34,7 @@ namespace
         { "--sample-rate=", K::prefix, M::render, O::last, V::integer, quotesKept, "sample rate in Hz, 8000 to 384000 (default 48000)" },
         { "--block-size=",  K::prefix, M::render, O::last, V::integer, quotesKept, "samples per processBlock call, 1 to 8192 (default 512)" },
         { "--bit-depth=",   K::prefix, M::render, O::last, V::integer, quotesKept, "WAV sample format: 16, 24 or 32 (32-bit float) (default 24)" },
+        { "--tail=",        K::prefix, M::render, O::last, V::number, quotesKept, "after the length, render on until 100 ms below -120 dBFS, at most this many seconds more" },
         { "--timeout=",     K::prefix, M::render, O::last, V::number, quotesKept, "stop a render still running after this many seconds (exit 3; default: no limit)" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },

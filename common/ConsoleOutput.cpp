@@ -1,7 +1,10 @@
 #include "ConsoleOutput.h"
 
+#include "platform/Terminal.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace quorvella
@@ -13,7 +16,24 @@ namespace
     {
     public:
         void printLine (const juce::String& line) override      { write (stdout, line); }
-        void printErrorLine (const juce::String& line) override { write (stderr, line); }
+
+        void printErrorLine (const juce::String& line) override
+        {
+            const std::lock_guard<std::mutex> guard (statusLock);
+            eraseStatus();
+            write (stderr, line);
+        }
+
+        bool errorIsTerminal() const override  { return platform::standardErrorIsTerminal(); }
+
+        void showErrorStatus (const juce::String& status) override
+        {
+            const std::lock_guard<std::mutex> guard (statusLock);
+            eraseStatus();
+            std::fputs (status.toRawUTF8(), stderr);
+            std::fflush (stderr);
+            statusLength = status.length();
+        }
 
         void passOutputOn (const juce::MemoryBlock& bytes) override
         {
@@ -22,6 +42,18 @@ namespace
         }
 
     private:
+        // Overwrites the status line with spaces and returns to its start.
+        void eraseStatus()
+        {
+            if (statusLength > 0)
+                std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", statusLength).toRawUTF8());
+
+            statusLength = 0;
+        }
+
+        std::mutex statusLock;
+        int statusLength = 0;
+
         // One call per line: the C library locks the stream for it, so lines from different
         // threads never interleave.
         static void write (std::FILE* stream, const juce::String& line)

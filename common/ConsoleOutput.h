@@ -22,6 +22,13 @@ public:
 
     /** Writes bytes to standard output as they are (what another process printed) and flushes. */
     virtual void passOutputOn (const juce::MemoryBlock& bytes) = 0;
+
+    /** True when standard error is a terminal, where a status line can be rewritten in place. */
+    virtual bool errorIsTerminal() const = 0;
+
+    /** Shows a status line at the end of standard error, replacing the one shown before (an
+        empty text removes it). Only for a terminal; a line printed meanwhile replaces it. */
+    virtual void showErrorStatus (const juce::String& status) = 0;
 };
 
 /** The process's standard output and standard error. */

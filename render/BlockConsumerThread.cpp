@@ -25,12 +25,17 @@ BlockConsumerThread::~BlockConsumerThread()
 
 bool BlockConsumerThread::push (const juce::AudioBuffer<float>& block)
 {
-    for (int done = 0; done < block.getNumSamples();)
+    return push (block, block.getNumSamples());
+}
+
+bool BlockConsumerThread::push (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    for (int done = 0; done < numSamples;)
     {
         if (filling == nullptr && (filling = waitForFreeSlot()) == nullptr)
             return false;
 
-        const auto count = juce::jmin (block.getNumSamples() - done, slotSamples - filling->numSamples);
+        const auto count = juce::jmin (numSamples - done, slotSamples - filling->numSamples);
 
         for (int ch = 0; ch < filling->audio.getNumChannels(); ++ch)
             filling->audio.copyFrom (ch, filling->numSamples, block, ch, done, count);

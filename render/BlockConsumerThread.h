@@ -31,6 +31,9 @@ public:
         failed. */
     bool push (const juce::AudioBuffer<float>& block);
 
+    /** The same for the block's first numSamples samples only. */
+    bool push (const juce::AudioBuffer<float>& block, int numSamples);
+
     /** Hands over what is gathered and waits until everything has been consumed. False when the
         consumer failed. */
     bool finish();

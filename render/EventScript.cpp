@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace quorvella
 {
@@ -33,6 +34,11 @@ namespace
             return 0;
 
         return static_cast<int> (static_cast<juce::int64> (juce::jlimit (-9.0e18, 9.0e18, number)));
+    }
+
+    bool isNumber (const juce::var& value)
+    {
+        return value.isInt() || value.isInt64() || value.isDouble();
     }
 
     // Orders by time, with NaN times after every other (a strict ordering even for such input).
@@ -82,7 +88,54 @@ std::vector<ScriptEvent> parseScriptEvents (const juce::var& events)
     return result;
 }
 
-std::vector<ScriptEvent> loadEventScript (const juce::String& path)
+std::vector<ScriptEvent> mergeEvents (const std::vector<ScriptEvent>& first, const std::vector<ScriptEvent>& second)
+{
+    std::vector<ScriptEvent> result;
+    result.reserve (first.size() + second.size());
+    std::merge (first.begin(), first.end(), second.begin(), second.end(), std::back_inserter (result), playsBefore);
+    return result;
+}
+
+std::vector<AutomationItem> parseAutomation (const juce::var& automation, juce::StringArray& problems)
+{
+    std::vector<AutomationItem> result;
+
+    if (automation.isVoid())
+        return result;
+
+    const auto* items = automation.getArray();
+
+    if (items == nullptr)
+    {
+        problems.add ("\"automation\" skipped: it is not an array");
+        return result;
+    }
+
+    for (int i = 0; i < items->size(); ++i)
+    {
+        const auto& element = items->getReference (i);
+        const auto skipped = "automation[" + juce::String (i) + "] skipped: ";
+        const auto value = element.getProperty ("value", {});
+        const auto atMs = element.getProperty ("atMs", 0.0);
+        const auto number = static_cast<double> (value);
+
+        if (! element.isObject())
+            problems.add (skipped + "it is not an object");
+        else if (! element.getProperty ("param", {}).isString() || element.getProperty ("param", {}).toString().isEmpty())
+            problems.add (skipped + "\"param\" must name a parameter (its ID or exact name)");
+        else if (! isNumber (value) || ! (number >= 0.0 && number <= 1.0))
+            problems.add (skipped + "\"value\" must be a normalised number from 0 to 1");
+        else if (! isNumber (atMs))
+            problems.add (skipped + "\"atMs\" must be a number");
+        else
+            result.push_back ({ static_cast<double> (atMs), element.getProperty ("param", {}).toString(), static_cast<float> (number), i });
+    }
+
+    std::stable_sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.atMs < b.atMs; });
+    return result;
+}
+
+EventScript loadEventScript (const juce::String& path)
 {
     if (path.isEmpty())
         return {};
@@ -93,7 +146,10 @@ std::vector<ScriptEvent> loadEventScript (const juce::String& path)
         return {};
 
     const auto script = parseJsonWithinDepth (file.loadFileAsString());
-    return parseScriptEvents (script.getProperty ("events", {}));
+    EventScript result;
+    result.events = parseScriptEvents (script.getProperty ("events", {}));
+    result.automation = parseAutomation (script.getProperty ("automation", {}), result.automationProblems);
+    return result;
 }
 
 } // namespace quorvella

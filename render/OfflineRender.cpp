@@ -29,9 +29,9 @@ namespace
     }
 }
 
-std::optional<int> renderLengthInSamples (float seconds, double sampleRate)
+std::optional<int> renderLengthInSamples (double seconds, double sampleRate)
 {
-    const auto samples = std::nearbyint (static_cast<double> (seconds) * sampleRate);
+    const auto samples = std::nearbyint (seconds * sampleRate);
 
     if (! std::isfinite (samples) || samples < 0.0 || samples > std::numeric_limits<int>::max())
         return std::nullopt;
@@ -41,6 +41,7 @@ std::optional<int> renderLengthInSamples (float seconds, double sampleRate)
 
 bool renderOffline (juce::AudioProcessor& processor,
                     const std::vector<ScriptEvent>& events,
+                    const std::vector<ParameterChange>& changes,
                     int totalSamples,
                     double sampleRate,
                     int blockSize,
@@ -49,8 +50,9 @@ bool renderOffline (juce::AudioProcessor& processor,
 {
     const auto width = processingChannelCount (processor);
     juce::AudioBuffer<float> block (width, blockSize);
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, partMidi;
     auto nextEvent = events.begin();
+    auto nextChange = changes.begin();
 
     for (int start = 0, length = 0; start < totalSamples; start += length)
     {
@@ -69,7 +71,26 @@ bool renderOffline (juce::AudioProcessor& processor,
         if (input != nullptr)
             feedInput (block, *input, start, length);
 
-        processor.processBlock (block, midi);
+        // Changes split the block at their samples; without any inside it, it goes whole.
+        for (int partStart = 0; partStart < length;)
+        {
+            for (; nextChange != changes.end() && nextChange->sample <= start + partStart; ++nextChange)
+                nextChange->parameter->setValueNotifyingHost (nextChange->value);
+
+            const auto partEnd = nextChange != changes.end() ? juce::jmin (length, nextChange->sample - start) : length;
+
+            if (partStart == 0 && partEnd == length)
+            {
+                processor.processBlock (block, midi);
+                break;
+            }
+
+            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), width, partStart, partEnd - partStart);
+            partMidi.clear();
+            partMidi.addEvents (midi, partStart, partEnd - partStart, -partStart);
+            processor.processBlock (part, partMidi);
+            partStart = partEnd;
+        }
 
         if (! sink (block))
             return false;
@@ -89,7 +110,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     output.clear();
     int position = 0;
 
-    renderOffline (processor, events, totalSamples, sampleRate, blockSize, input,
+    renderOffline (processor, events, {}, totalSamples, sampleRate, blockSize, input,
                    [&] (const juce::AudioBuffer<float>& block)
                    {
                        for (int ch = 0; ch < 2; ++ch)

@@ -17,7 +17,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.inputWavPath = given.text ("--input-wav=").value_or (options.inputWavPath);
     options.outPath = given.text ("--out=").value_or (options.outPath);
     options.metricsPath = given.text ("--metrics=").value_or (options.metricsPath);
+    options.midiPath = given.text ("--midi=").value_or (options.midiPath);
     options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
+    options.secondsGiven = given.text ("--seconds=").has_value();
     options.pluginName = given.text ("--plugin=").value_or (options.pluginName);
     options.parameterSettings = given.values ("--param=");
 
@@ -52,6 +54,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             options.bitDepth = depth->getIntValue();
         else
             refuse ("--bit-depth=", *depth, "the depth must be 16, 24 or 32 (32-bit float)");
+    }
+
+    if (const auto tail = given.text ("--tail="))
+    {
+        const auto seconds = given.number ("--tail=").value_or (0.0);
+
+        if (std::isfinite (seconds) && seconds > 0.0)
+            options.tailSeconds = seconds;
+        else
+            refuse ("--tail=", *tail, "the longest tail must be a positive number of seconds");
     }
 
     return options;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace quorvella
 {
 
@@ -12,9 +14,12 @@ struct RenderOptions
     juce::String patchPath;
     juce::String scriptPath;
     juce::String inputWavPath;
+    juce::String midiPath;
     juce::String outPath { "tasks/agent-results/agent-render.wav" };
     juce::String metricsPath { "tasks/agent-results/agent-metrics.json" };
     float seconds = 2.0f;
+    bool secondsGiven = false;              // false: a MIDI file sets the length
+    std::optional<double> tailSeconds;      // the longest tail rendered after the length
     double sampleRate = 48000.0;
     int blockSize = 512;
     int bitDepth = 24;
@@ -27,11 +32,12 @@ struct RenderOptions
 };
 
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
-    "--script=", "--seconds=", "--input-wav=", "--out=", "--metrics=", "--sample-rate=",
-    "--block-size=", "--bit-depth=", "--plugin=", and every "--param="): each value is the text after the token's first "="
+    "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
+    "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--plugin=", and every "--param="): each value is the text after the token's first "="
     (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
     defaults to the one located at start-up. A rate that is not a whole number of Hz from 8000 to
-    384000, a block size outside 1 to 8192 or a depth other than 16, 24 or 32 is refused. */
+    384000, a block size outside 1 to 8192 a depth other than 16, 24 or 32, or a tail that is not a positive number of seconds is
+    refused. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -2,9 +2,13 @@
 
 #include "BlockConsumerThread.h"
 #include "EventScript.h"
+#include "MidiFileEvents.h"
 #include "OfflineRender.h"
 #include "PluginQueries.h"
 #include "RenderMetrics.h"
+#include "RenderProgress.h"
+#include "RenderTail.h"
+#include "SampleSpool.h"
 #include "WavFiles.h"
 #include "common/ConsoleOutput.h"
 #include "common/FilePaths.h"
@@ -35,13 +39,30 @@ int RenderRunner::run()
     if (! options.refusals.isEmpty())
         return wavNotWritten;
 
-    const auto totalSamples = renderLengthInSamples (options.seconds, options.sampleRate);
+    std::vector<ScriptEvent> fileEvents;
+    auto seconds = static_cast<double> (options.seconds);
+
+    if (options.midiPath.isNotEmpty() && ! readMidiFile (fileEvents, seconds))
+        return wavNotWritten;
+
+    const auto totalSamples = renderLengthInSamples (seconds, options.sampleRate);
 
     if (! totalSamples.has_value())
     {
         console.printErrorLine (formatText ("RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
                                             "not negative, and at most %d samples at %.0f Hz",
                                             static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
+        return wavNotWritten;
+    }
+
+    const auto tailSamples = options.tailSeconds.has_value() ? renderLengthInSamples (*options.tailSeconds, options.sampleRate)
+                                                             : std::optional<int> (0);
+
+    if (! tailSamples.has_value() || *tailSamples > std::numeric_limits<int>::max() - *totalSamples)
+    {
+        console.printErrorLine (formatText ("RenderRunner: invalid --tail= value %g: the render and its longest tail must be at most "
+                                            "%d samples at %.0f Hz",
+                                            *options.tailSeconds, std::numeric_limits<int>::max(), options.sampleRate));
         return wavNotWritten;
     }
 
@@ -59,57 +80,148 @@ int RenderRunner::run()
         return wavNotWritten;
     }
 
-    const auto events = options.scriptPath.isNotEmpty() ? loadEventScript (options.scriptPath)
-                                                        : std::vector<ScriptEvent>();
+    auto script = loadEventScript (options.scriptPath);
+    RenderPlan plan { mergeEvents (script.events, fileEvents),
+                      resolveAutomation (*instance, script.automation, options.sampleRate, *totalSamples, script.automationProblems),
+                      {}, *totalSamples, *tailSamples };
 
-    std::optional<juce::AudioBuffer<float>> input;
+    for (const auto& problem : script.automationProblems)
+        console.printErrorLine ("RenderRunner: warning -- " + problem);
 
     if (options.inputWavPath.isNotEmpty())
     {
         // Only the first two channels reach the instrument.
-        input = loadInputAudio (options.inputWavPath, *totalSamples, 2);
+        plan.input = loadInputAudio (options.inputWavPath, *totalSamples, 2);
 
-        if (input->getNumSamples() == 0)
+        if (plan.input->getNumSamples() == 0)
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);
     }
 
-    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate, options.bitDepth);
-    RenderMetricsAccumulator metrics (outputChannels, *totalSamples, options.sampleRate);
-    auto written = wav != nullptr;
+    const auto metrics = renderToWav (*instance, plan);
 
-    if (written)
-    {
-        // The WAV file and the metrics take each block on a second thread, in order, while the
-        // plugin renders the next one.
-        BlockConsumerThread store (outputChannels,
-                                   [&] (const float* const* channels, int numSamples)
-                                   {
-                                       metrics.addBlock (channels, numSamples);
-                                       return wav->write (channels, numSamples);
-                                   });
-
-        written = renderOffline (*instance, events, *totalSamples, options.sampleRate, options.blockSize,
-                                 input.has_value() ? &*input : nullptr,
-                                 [&] (const juce::AudioBuffer<float>& block) { return store.push (block); })
-               && store.finish()
-               && wav->finish();
-    }
-
-    wav.reset();
-
-    if (! written)
+    if (! metrics.has_value())
     {
         console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath + wavTargetRemark (resolvePath (options.outPath)));
         return wavNotWritten;
     }
 
-    const auto json = toJsonText (metrics.getResult());
+    const auto json = toJsonText (*metrics);
 
     if (options.metricsPath.isNotEmpty())
         replaceFileWithText (resolvePath (options.metricsPath), json);
 
     console.printLine (json);
     return succeeded;
+}
+
+bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds)
+{
+    auto midi = readMidiFileEvents (resolvePath (options.midiPath));
+
+    if (const auto* reason = std::get_if<juce::String> (&midi))
+    {
+        console.printErrorLine ("RenderRunner: could not read MIDI file " + options.midiPath + ": " + *reason);
+        return false;
+    }
+
+    auto& contents = std::get<MidiFileEvents> (midi);
+    fileEvents = std::move (contents.events);
+
+    if (options.secondsGiven)
+        return true;
+
+    seconds = contents.lastEventMs / 1000.0 + 2.0;
+
+    if (renderLengthInSamples (seconds, options.sampleRate).has_value())
+        return true;
+
+    console.printErrorLine (formatText ("RenderRunner: could not read MIDI file %s: its last event at %.3f s makes the render "
+                                        "longer than %d samples at %.0f Hz",
+                                        options.midiPath.toRawUTF8(), contents.lastEventMs / 1000.0,
+                                        std::numeric_limits<int>::max(), options.sampleRate));
+    return false;
+}
+
+std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& instance, const RenderPlan& plan)
+{
+    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate, options.bitDepth);
+
+    if (wav == nullptr)
+        return std::nullopt;
+
+    // Without a tail the length is known and the metrics follow the render; with one, the
+    // samples wait in a spool until the tail has ended.
+    RenderMetricsAccumulator metrics (outputChannels, plan.totalSamples, options.sampleRate);
+    std::unique_ptr<SampleSpool> spool;
+
+    if (plan.maxTailSamples > 0)
+        spool = std::make_unique<SampleSpool> (outputChannels);
+
+    RenderProgress progress (console, options.sampleRate, plan.totalSamples);
+    QuietWatch quiet (options.sampleRate);
+    juce::int64 rendered = 0;
+    int tailRendered = 0;
+
+    {
+        // The WAV file and the metrics take each block on a second thread, in order, while the
+        // plugin renders the next one.
+        BlockConsumerThread store (outputChannels,
+                                   [&] (const float* const* channels, int numSamples)
+                                   {
+                                       if (spool != nullptr)
+                                       {
+                                           if (! spool->write (channels, numSamples))
+                                               return false;
+                                       }
+                                       else
+                                       {
+                                           metrics.addBlock (channels, numSamples);
+                                       }
+
+                                       return wav->write (channels, numSamples);
+                                   });
+
+        const auto keep = [&] (const juce::AudioBuffer<float>& block, int numSamples)
+        {
+            rendered += numSamples;
+            progress.update (rendered);
+            return store.push (block, numSamples);
+        };
+
+        auto stored = renderOffline (instance, plan.events, plan.changes, plan.totalSamples, options.sampleRate, options.blockSize,
+                                     plan.input.has_value() ? &*plan.input : nullptr,
+                                     [&] (const juce::AudioBuffer<float>& block)
+                                     {
+                                         if (spool != nullptr)
+                                             quiet.observe (block);
+
+                                         return keep (block, block.getNumSamples());
+                                     });
+
+        // The tail: no events and no input, until the output has been quiet long enough.
+        if (stored && spool != nullptr && ! quiet.isQuiet())
+            renderOffline (instance, {}, {}, plan.maxTailSamples, options.sampleRate, options.blockSize, nullptr,
+                           [&] (const juce::AudioBuffer<float>& block)
+                           {
+                               const auto kept = quiet.follow (block);
+                               tailRendered += kept;
+                               stored = keep (block, kept);
+                               return stored && ! quiet.isQuiet();
+                           });
+
+        if (! (stored && store.finish() && wav->finish()))
+            return std::nullopt;
+    }
+
+    if (spool == nullptr)
+        return metrics.getResult();
+
+    RenderMetricsAccumulator withTail (outputChannels, plan.totalSamples + tailRendered, options.sampleRate);
+
+    if (! spool->replay ([&] (const float* const* channels, int numSamples) { withTail.addBlock (channels, numSamples); }))
+        return std::nullopt;
+
+    return withTail.getResult();
 }
 
 int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "Automation.h"
 #include "RenderOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorvella
 {
 
 class ConsoleOutput;
 
-/** The offline render: loads the synthesizer, applies the patch, plays the event script (and
-    the input audio) into it for the requested length at the options' rate and block size
+/** The offline render: loads the synthesizer, applies the patch and parameter settings, plays
+    the event script, a MIDI file, the script's automation and the input audio into it for the
+    requested length (and an optional tail) at the options' rate and block size
     (48000 Hz in 512-sample blocks unless told otherwise), writes a WAV file (24-bit unless told
     otherwise) and prints the signal metrics as one line of JSON, which it also writes to the
     metrics file. */
@@ -31,6 +35,25 @@ public:
     int run();
 
 private:
+    /** What one render plays: events and parameter changes in time order, the input audio, the
+        length, and the longest tail after it (0: none). */
+    struct RenderPlan
+    {
+        std::vector<ScriptEvent> events;
+        std::vector<ParameterChange> changes;
+        std::optional<juce::AudioBuffer<float>> input;
+        int totalSamples = 0;
+        int maxTailSamples = 0;
+    };
+
+    /** Reads the --midi= file's events and, without --seconds=, the length it sets. False, after
+        a message, when it cannot be read or makes the render too long. */
+    bool readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds);
+
+    /** Renders the plan into the WAV file; the metrics of what was rendered, or nothing when the
+        WAV file could not be written. */
+    std::optional<juce::var> renderToWav (juce::AudioPluginInstance&, const RenderPlan&);
+
     RenderOptions options;
     ConsoleOutput& console;
 };

@@ -1,5 +1,6 @@
 #include "WavFiles.h"
 
+#include "AudioFileScreening.h"
 #include "common/FilePaths.h"
 #include "platform/FileSystem.h"
 
@@ -153,6 +154,14 @@ juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSample
 
     if (! file.existsAsFile())
         return failure;
+
+    {
+        juce::FileInputStream chunks (file);
+        juce::BufferedInputStream buffered (chunks, 4096);
+
+        if (! chunks.openedOk() || ! chunksLookSound (buffered))
+            return failure;
+    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -60,8 +60,9 @@ juce::String wavTargetRemark (const juce::File& file);
     buffer at the file's own rate, with at least one channel and one sample, reading no more than
     maxSamples samples of the first maxChannels channels: what the file's header claims never
     decides how much is allocated or read beyond what the caller uses. On failure (empty path,
-    missing file, a folder, unknown extension, unreadable content, frames of more than 4096
-    bytes) the buffer has 2 channels and 0 samples. Prints nothing. */
+    missing file, a folder, unknown extension, unreadable content, WAV or AIFF chunk headers that
+    would lead the readers astray (see chunksLookSound), frames of more than 4096 bytes) the
+    buffer has 2 channels and 0 samples. Prints nothing. */
 juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples = std::numeric_limits<int>::max(),
                                          int maxChannels = std::numeric_limits<int>::max());
 

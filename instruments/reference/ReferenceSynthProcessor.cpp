@@ -7,9 +7,21 @@
 namespace reference
 {
 
+thread_local Variant variantToCreate = Variant::plain;
+
 namespace
 {
     constexpr int numVoices = 16;
+
+    ReferenceSettings defaultsFor (Variant variant)
+    {
+        ReferenceSettings settings;
+
+        if (variant == Variant::square)
+            settings.waveform = Waveform::square;
+
+        return settings;
+    }
 }
 
 juce::AudioProcessor::BusesProperties ReferenceSynthProcessor::busesForThisBuild()
@@ -30,9 +42,10 @@ juce::AudioProcessor::BusesProperties ReferenceSynthProcessor::busesForThisBuild
 }
 
 ReferenceSynthProcessor::ReferenceSynthProcessor()
-    : AudioProcessor (busesForThisBuild())
+    : AudioProcessor (busesForThisBuild()), variant (variantToCreate)
 {
-    setSettings ({});
+    addParameters();
+    setSettings (defaultsFor (variant));
 
     for (int i = 0; i < numVoices; ++i)
         synth.addVoice (new ReferenceVoice (waveformIndex, attackMs, releaseMs));
@@ -40,9 +53,42 @@ ReferenceSynthProcessor::ReferenceSynthProcessor()
     synth.addSound (new ReferenceSound());
 }
 
+void ReferenceSynthProcessor::addParameters()
+{
+    const auto defaults = defaultsFor (variant);
+    const auto milliseconds = juce::AudioParameterFloatAttributes().withLabel ("ms");
+    const juce::NormalisableRange<float> timeRange (0.0f, 10000.0f, 0.0f, 0.25f);
+
+    juce::StringArray waveforms;
+
+    for (auto w : { Waveform::sine, Waveform::saw, Waveform::square, Waveform::triangle })
+        waveforms.add (toString (w));
+
+    addParameter (waveformParameter = new juce::AudioParameterChoice ({ "waveform", 1 }, "waveform", waveforms,
+                                                                      static_cast<int> (defaults.waveform)));
+    addParameter (gainParameter = new juce::AudioParameterFloat ({ "gain", 1 }, "gain", 0.0f, 4.0f, defaults.gain));
+    addParameter (attackParameter = new juce::AudioParameterFloat ({ "attack", 1 }, "attack", timeRange, defaults.attackMs, milliseconds));
+    addParameter (releaseParameter = new juce::AudioParameterFloat ({ "release", 1 }, "release", timeRange, defaults.releaseMs, milliseconds));
+
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+}
+
+void ReferenceSynthProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex == waveformParameter->getParameterIndex())
+        waveformIndex = waveformParameter->getIndex();
+    else if (parameterIndex == gainParameter->getParameterIndex())
+        gain = gainParameter->get();
+    else if (parameterIndex == attackParameter->getParameterIndex())
+        attackMs = attackParameter->get();
+    else if (parameterIndex == releaseParameter->getParameterIndex())
+        releaseMs = releaseParameter->get();
+}
+
 const juce::String ReferenceSynthProcessor::getName() const
 {
-    return JucePlugin_Name;
+    return variant == Variant::square ? JucePlugin_Name " Square" : JucePlugin_Name;
 }
 
 bool ReferenceSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -213,6 +259,12 @@ ReferenceSettings ReferenceSynthProcessor::getSettings() const
 
 void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
 {
+    // The parameters first: what they report back is then replaced by the exact settings.
+    *waveformParameter = static_cast<int> (s.waveform);
+    *gainParameter = s.gain;
+    *attackParameter = s.attackMs;
+    *releaseParameter = s.releaseMs;
+
     waveformIndex = static_cast<int> (s.waveform);
     gain = s.gain;
     attackMs = s.attackMs;

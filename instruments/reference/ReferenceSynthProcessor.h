@@ -15,10 +15,19 @@
 namespace reference
 {
 
+/** Which instrument a new processor is: the plain one, or the one whose default waveform is a
+    square (offered beside it by the bundle that holds two classes). The bundle's class factory
+    sets it, on its own thread, while it creates an instance. */
+enum class Variant { plain, square };
+extern thread_local Variant variantToCreate;
+
 /** A small polyphonic instrument for testing hosts. Its input bus, when the build has one, is
     passed through to the output at unity gain and the voices are added on top; the output mode
-    of the settings is applied last, to everything. */
-class ReferenceSynthProcessor final : public juce::AudioProcessor
+    of the settings is applied last, to everything. The waveform, gain, attack and release
+    settings are also automatable parameters of those names; pitch bend and the sustain pedal
+    work on every channel. */
+class ReferenceSynthProcessor final : public juce::AudioProcessor,
+                                      private juce::AudioProcessorParameter::Listener
 {
 public:
     ReferenceSynthProcessor();
@@ -53,6 +62,12 @@ public:
 private:
     static BusesProperties busesForThisBuild();
 
+    const Variant variant;
+
+    void addParameters();
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
     /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
     void misbehave (juce::AudioBuffer<float>&, int numOut);
 
@@ -61,6 +76,13 @@ private:
     std::atomic<int> outputIndex;
     std::atomic<int> faultIndex;
     std::atomic<float> faultAfterMs;
+
+    // The parameters mirror the settings above, which stay the exact values the sound uses: a
+    // parameter's normalised form may not map back to the very same number.
+    juce::AudioParameterChoice* waveformParameter = nullptr;
+    juce::AudioParameterFloat* gainParameter = nullptr;
+    juce::AudioParameterFloat* attackParameter = nullptr;
+    juce::AudioParameterFloat* releaseParameter = nullptr;
 
     double sampleRate = 44100.0;
     juce::int64 samplesProcessed = 0;

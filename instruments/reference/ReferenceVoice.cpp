@@ -15,17 +15,31 @@ bool ReferenceVoice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<ReferenceSound*> (sound) != nullptr;
 }
 
-void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserSound*, int)
+void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel)
 {
     waveform = static_cast<Waveform> (waveformIndex.load());
     level = velocity;
     phase = 0.0;
-    phaseStep = juce::MidiMessage::getMidiNoteInHertz (midiNote) / getSampleRate();
+    noteHz = juce::MidiMessage::getMidiNoteInHertz (midiNote);
+    bendTo (pitchWheel);
 
     envelope.setSampleRate (getSampleRate());
     envelope.setParameters ({ attackMs.load() / 1000.0f, 0.0f, 1.0f, releaseMs.load() / 1000.0f });
     envelope.reset();
     envelope.noteOn();
+}
+
+void ReferenceVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    bendTo (newPitchWheelValue);
+}
+
+void ReferenceVoice::bendTo (int pitchWheelValue)
+{
+    // The wheel's centre (8192) gives a ratio of exactly 1: unbent notes keep their exact pitch.
+    constexpr double semitonesAtFullBend = 2.0;
+    const auto semitones = (pitchWheelValue - 8192) / 8192.0 * semitonesAtFullBend;
+    phaseStep = noteHz * std::exp2 (semitones / 12.0) / getSampleRate();
 }
 
 void ReferenceVoice::stopNote (float, bool allowTailOff)

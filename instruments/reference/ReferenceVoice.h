@@ -14,8 +14,9 @@ struct ReferenceSound final : juce::SynthesiserSound
     bool appliesToChannel (int) override  { return true; }
 };
 
-/** One oscillator with an attack/release envelope; the amplitude follows the note-on velocity.
-    The waveform and envelope times are taken from the settings when a note starts. */
+/** One oscillator with an attack/release envelope; the amplitude follows the note-on velocity
+    and the pitch wheel bends it by up to two semitones either way. The waveform and envelope
+    times are taken from the settings when a note starts. */
 class ReferenceVoice final : public juce::SynthesiserVoice
 {
 public:
@@ -26,13 +27,14 @@ public:
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
     void stopNote (float velocity, bool allowTailOff) override;
-    void pitchWheelMoved (int) override {}
+    void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
     using SynthesiserVoice::renderNextBlock;
 
 private:
     float nextOscillatorSample();
+    void bendTo (int pitchWheelValue);
 
     const std::atomic<int>& waveformIndex;
     const std::atomic<float>& attackMs;
@@ -42,6 +44,7 @@ private:
     juce::ADSR envelope;
     double phase = 0.0;
     double phaseStep = 0.0;
+    double noteHz = 440.0;
     float level = 0.0f;
 };
 

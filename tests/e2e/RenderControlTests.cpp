@@ -127,6 +127,9 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         { "--block-size=8193",    "invalid --block-size= value 8193: the block size must be a whole number of samples from 1 to 8192" },
         { "--bit-depth=8",        "invalid --bit-depth= value 8: the depth must be 16, 24 or 32 (32-bit float)" },
         { "--bit-depth=float",    "invalid --bit-depth= value float: the depth must be 16, 24 or 32 (32-bit float)" },
+        { "--tail=0",             "invalid --tail= value 0: the longest tail must be a positive number of seconds" },
+        { "--tail=-1",            "invalid --tail= value -1: the longest tail must be a positive number of seconds" },
+        { "--tail=long",          "invalid --tail= value long: the longest tail must be a positive number of seconds" },
     };
 
     for (const auto& c : cases)
@@ -222,6 +225,109 @@ TEST_F (RenderControl, PluginClassesAndParametersOfAThirdPartyBundle)
     const auto missing = run ({ "--list-plugins", "--synth=" + path ("missing.vst3") });
     EXPECT_EQ (missing.exitCode, 1);
     EXPECT_EQ (missing.standardError, "RenderRunner: failed to load synth plugin\n");
+}
+
+TEST_F (RenderControl, PluginClassesOfABundleThatHoldsTwo)
+{
+    const auto pair = synthOption (test::referencePairBundle());
+    const auto listed = run ({ "--list-plugins", pair });
+    ASSERT_EQ (listed.exitCode, 0) << listed.standardError;
+    const auto classes = juce::JSON::parse (juce::String (listed.standardOutput))["plugins"];
+    ASSERT_EQ (classes.size(), 2) << listed.standardOutput;
+    EXPECT_EQ (classes[0]["name"].toString(), "ReferenceSynthPair");
+    EXPECT_EQ (classes[1]["name"].toString(), "ReferenceSynthPair Square");
+
+    for (const auto& c : *classes.getArray())
+        EXPECT_TRUE (static_cast<bool> (c["instrument"])) << c["name"].toString();
+
+    // The second class is the first with a square wave: the same bytes as the first class with
+    // its waveform parameter set to square (the third of four choices).
+    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", pair, noteAt (0.0), "--seconds=0.3", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        juce::MemoryBlock bytes;
+        (work / out).loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto square = render ("square.wav", { "--plugin=ReferenceSynthPair Square" });
+    const auto plainAsSquare = render ("plain-square.wav", { "--param=waveform=0.6666667" });
+    const auto byDefault = render ("default.wav", {});
+    const auto plain = render ("plain.wav", { "--plugin=ReferenceSynthPair" });
+
+    EXPECT_EQ (square, plainAsSquare);
+    EXPECT_EQ (byDefault, plain);
+    EXPECT_NE (square, plain);
+}
+
+TEST_F (RenderControl, TheTailRunsUntilTheOutputHasBeenQuietOrItsLimit)
+{
+    (work / "released.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69, "velocity": 127}, {"atMs": 400, "type": "noteOff", "midi": 69}]})");
+    (work / "held.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69, "velocity": 127}]})");
+
+    struct Case
+    {
+        const char* script;
+        const char* seconds;
+        const char* tail;
+        int fewestSamples, mostSamples;
+    };
+
+    // Released at 0.4 s, the note dies away over 200 ms: 100 ms of quiet follow at 0.7 s. A held
+    // note goes on to the limit; a render that already ends quiet gets no tail.
+    const Case cases[] = {
+        { "--script=released.json", "--seconds=0.5", "--tail=5",   33500, 33700 },
+        { "--script=held.json",     "--seconds=0.2", "--tail=0.3", 24000, 24000 },
+        { "--script=none.json",     "--seconds=0.5", "--tail=2",   24000, 24000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.script) + " " + c.seconds + " " + c.tail);
+        const auto result = run ({ "--render", synthOption(), c.script, c.seconds, c.tail, "--out=tail.wav", "--bit-depth=32" });
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+        const auto wav = test::readAudioFile (work / "tail.wav");
+        const auto length = wav.samples.getNumSamples();
+        EXPECT_GE (length, c.fewestSamples);
+        EXPECT_LE (length, c.mostSamples);
+        EXPECT_NEAR (static_cast<double> (juce::JSON::parse (juce::String (result.standardOutput))["durationS"]), length / 48000.0, 1.0e-6);
+
+        if (c.fewestSamples != c.mostSamples)
+        {
+            // It ends with exactly 100 ms below -120 dBFS, after a sample above it.
+            EXPECT_LT (wav.samples.getMagnitude (0, length - 4800, 4800), 1.0e-6f);
+            EXPECT_GE (std::abs (wav.samples.getSample (0, length - 4801)), 1.0e-6f);
+        }
+    }
+}
+
+TEST_F (RenderControl, ProgressIsShownOnATerminalOnly)
+{
+    // A render long enough to run for more than a second: one sample per block.
+    const std::vector<std::string> arguments { "--render", synthOption(), noteAt (0.0), "--seconds=30", "--block-size=1",
+                                               "--out=long.wav" };
+
+    // Under script(1), standard error is a terminal.
+    juce::StringArray command { test::harnessExecutable().getFullPathName() };
+
+    for (const auto& argument : arguments)
+        command.add (argument);
+
+    const auto onTerminal = startProgram (juce::File ("/usr/bin/script"),
+                                          { "-qec", command.joinIntoString (" ").toStdString(), "/dev/null" })->wait();
+    ASSERT_EQ (onTerminal.exitCode, 0) << onTerminal.standardOutput;
+    EXPECT_NE (onTerminal.standardOutput.find ("RenderRunner: "), std::string::npos) << onTerminal.standardOutput;
+    EXPECT_NE (onTerminal.standardOutput.find (" of 30.0 s rendered ("), std::string::npos) << onTerminal.standardOutput;
+    EXPECT_NE (onTerminal.standardOutput.find ("\"peakDbFs\""), std::string::npos);
+
+    // Otherwise nothing at all.
+    const auto piped = run (arguments);
+    ASSERT_EQ (piped.exitCode, 0);
+    EXPECT_EQ (piped.standardError, "");
 }
 
 } // namespace quorvella

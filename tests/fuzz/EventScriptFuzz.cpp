@@ -38,12 +38,34 @@ namespace
             }
         }
     }
+
+    void checkAutomation (const EventScript& loaded, const juce::var& script)
+    {
+        // Every item is either kept or reported, never both, and kept items are valid and in time order.
+        const auto automation = script.getProperty ("automation", {});
+        const auto* items = automation.getArray();
+        const auto kept = static_cast<int> (loaded.automation.size());
+        const auto reported = loaded.automationProblems.size();
+
+        if (items != nullptr)
+            QUORVELLA_FUZZ_CHECK (kept + reported == items->size(), juce::String (kept) + " + " + juce::String (reported));
+        else
+            QUORVELLA_FUZZ_CHECK (kept == 0 && reported == (automation.isVoid() ? 0 : 1), juce::String (reported));
+
+        for (size_t i = 0; i < loaded.automation.size(); ++i)
+        {
+            const auto& item = loaded.automation[i];
+            QUORVELLA_FUZZ_CHECK (item.value >= 0.0f && item.value <= 1.0f && item.parameter.isNotEmpty(), juce::String (item.index));
+            QUORVELLA_FUZZ_CHECK (i == 0 || loaded.automation[i - 1].atMs <= item.atMs, juce::String (item.index));
+        }
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto file = fuzz::writeInputFile (data, size, "script.json");
-    const auto events = loadEventScript (file.getFullPathName());
+    const auto loaded = loadEventScript (file.getFullPathName());
+    const auto& events = loaded.events;
 
     // The same text through the bounded parser the loader uses: whatever it hands on nests no
     // deeper than the limit.
@@ -52,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QUORVELLA_FUZZ_CHECK (depth <= maxNestingDepth, "nesting depth " + juce::String (depth));
 
     checkEvents (events, script);
+    checkAutomation (loaded, script);
 
     // The loader is parseScriptEvents on the "events" member: both give the same events.
     const auto parsed = parseScriptEvents (script.getProperty ("events", {}));

@@ -94,12 +94,12 @@ TEST (EventScript, FilesThatGiveNoEvents)
     for (const auto& [name, text] : files)
     {
         (temp / name).replaceWithText (text);
-        EXPECT_TRUE (loadEventScript ((temp / name).getFullPathName()).empty()) << name;
+        EXPECT_TRUE (loadEventScript ((temp / name).getFullPathName()).events.empty()) << name;
     }
 
-    EXPECT_TRUE (loadEventScript ((temp / "missing.json").getFullPathName()).empty());
-    EXPECT_TRUE (loadEventScript (temp.path().getFullPathName()).empty());
-    EXPECT_TRUE (loadEventScript ({}).empty());
+    EXPECT_TRUE (loadEventScript ((temp / "missing.json").getFullPathName()).events.empty());
+    EXPECT_TRUE (loadEventScript (temp.path().getFullPathName()).events.empty());
+    EXPECT_TRUE (loadEventScript ({}).events.empty());
 }
 
 TEST (EventScript, FileWithByteOrderMarkIsRead)
@@ -113,9 +113,59 @@ TEST (EventScript, FileWithByteOrderMarkIsRead)
     text << R"({"events": [{"atMs": 3, "midi": 61}]})";
     file.replaceWithData (text.getData(), text.getDataSize());
 
-    const auto events = loadEventScript (file.getFullPathName());
+    const auto events = loadEventScript (file.getFullPathName()).events;
     ASSERT_EQ (events.size(), 1u);
     expectEvent (events[0], { 3.0, 0x90, 61, 100 }, "bom");
+}
+
+TEST (EventScript, AutomationItemsAreKeptInTimeOrderOrReportedOnce)
+{
+    juce::StringArray problems;
+    const auto automation = parseAutomation (juce::JSON::parse (R"([
+        {"atMs": 500, "param": "gain", "value": 1},
+        {"param": "Filter Cutoff", "value": 0.25},
+        {"atMs": 500, "param": "gain", "value": 0},
+        "gain",
+        {"atMs": 10, "value": 0.5},
+        {"atMs": 10, "param": "", "value": 0.5},
+        {"atMs": 10, "param": 7, "value": 0.5},
+        {"atMs": 10, "param": "gain", "value": 1.5},
+        {"atMs": 10, "param": "gain", "value": "0.5"},
+        {"atMs": 10, "param": "gain"},
+        {"atMs": "10", "param": "gain", "value": 0.5}
+    ])"), problems);
+
+    struct Expected { double atMs; const char* parameter; float value; int index; };
+    const Expected kept[] = { { 0.0, "Filter Cutoff", 0.25f, 1 }, { 500.0, "gain", 1.0f, 0 }, { 500.0, "gain", 0.0f, 2 } };
+
+    ASSERT_EQ (automation.size(), std::size (kept));
+
+    for (size_t i = 0; i < automation.size(); ++i)
+    {
+        EXPECT_EQ (automation[i].atMs, kept[i].atMs) << i;
+        EXPECT_EQ (automation[i].parameter, kept[i].parameter) << i;
+        EXPECT_EQ (automation[i].value, kept[i].value) << i;
+        EXPECT_EQ (automation[i].index, kept[i].index) << i;
+    }
+
+    EXPECT_EQ (problems, juce::StringArray ({
+        "automation[3] skipped: it is not an object",
+        "automation[4] skipped: \"param\" must name a parameter (its ID or exact name)",
+        "automation[5] skipped: \"param\" must name a parameter (its ID or exact name)",
+        "automation[6] skipped: \"param\" must name a parameter (its ID or exact name)",
+        "automation[7] skipped: \"value\" must be a normalised number from 0 to 1",
+        "automation[8] skipped: \"value\" must be a normalised number from 0 to 1",
+        "automation[9] skipped: \"value\" must be a normalised number from 0 to 1",
+        "automation[10] skipped: \"atMs\" must be a number",
+    }));
+
+    juce::StringArray notArray;
+    EXPECT_TRUE (parseAutomation (juce::JSON::parse (R"({"atMs": 1})"), notArray).empty());
+    EXPECT_EQ (notArray, juce::StringArray ({ "\"automation\" skipped: it is not an array" }));
+
+    juce::StringArray absent;
+    EXPECT_TRUE (parseAutomation ({}, absent).empty());
+    EXPECT_TRUE (absent.isEmpty());
 }
 
 } // namespace quorvella

@@ -105,9 +105,38 @@ TEST (OfflineRender, SinkCanStopTheRender)
     test::RecordingPlugin processor (2, 2);
     int blocks = 0;
 
-    EXPECT_FALSE (renderOffline (processor, {}, 10 * 512, rate, 512, nullptr,
+    EXPECT_FALSE (renderOffline (processor, {}, {}, 10 * 512, rate, 512, nullptr,
                                  [&] (const juce::AudioBuffer<float>&) { return ++blocks < 3; }));
     EXPECT_EQ (blocks, 3);
+}
+
+TEST (OfflineRender, ParameterChangesSplitBlocksAtTheirSamples)
+{
+    test::RecordingPlugin processor (2, 2);
+    auto& level = processor.addPlainParameter ("level");
+    const std::vector<ParameterChange> changes = {
+        { 0, &level, 0.1f }, { 300, &level, 0.2f }, { 300, &level, 0.3f }, { 700, &level, 0.4f }, { 1024, &level, 0.5f },
+    };
+    const auto sampleMs = [] (int sample) { return sample / rate * 1000.0; };
+    std::vector<int> sinkLengths;
+
+    EXPECT_TRUE (renderOffline (processor, { noteOnAt (sampleMs (100), 1), noteOnAt (sampleMs (300), 2), noteOnAt (sampleMs (800), 3) },
+                                changes, 3 * 512, rate, 512, nullptr,
+                                [&] (const juce::AudioBuffer<float>& block) { sinkLengths.push_back (block.getNumSamples()); return true; }));
+
+    // The sink still sees whole blocks; the plugin sees them split at 300 and 700, with the
+    // changes at a sample made before it (the last of two at the same sample winning) and the
+    // note at that sample after them; the change at a block's start splits nothing.
+    EXPECT_EQ (sinkLengths, (std::vector<int> { 512, 512, 512 }));
+    EXPECT_EQ (processor.blockLengths(), (std::vector<int> { 300, 212, 188, 324, 512 }));
+    EXPECT_EQ (processor.blockParameterValues(), (std::vector<std::vector<float>> { { 0.1f }, { 0.3f }, { 0.3f }, { 0.4f }, { 0.5f } }));
+
+    std::vector<std::pair<juce::int64, int>> placed;
+
+    for (const auto& event : processor.events())
+        placed.emplace_back (event.blockStart, event.offset);
+
+    EXPECT_EQ (placed, (std::vector<std::pair<juce::int64, int>> { { 0, 100 }, { 300, 0 }, { 700, 100 } }));
 }
 
 TEST (OfflineRender, RenderLength)

@@ -16,6 +16,10 @@ public:
     void printErrorLine (const juce::String& line) override;
     void passOutputOn (const juce::MemoryBlock& bytes) override;
 
+    // Not a terminal, as standard error is not when a test runs the harness: no status is shown.
+    bool errorIsTerminal() const override                 { return false; }
+    void showErrorStatus (const juce::String&) override   {}
+
     juce::String standardOutput() const;
     juce::String standardError() const;
 

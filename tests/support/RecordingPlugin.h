@@ -47,10 +47,15 @@ public:
     void getStateInformation (juce::MemoryBlock&) override      {}
     void setStateInformation (const void*, int) override        {}
 
-    /** The events so far, and the length and width of every block, in order. */
+    /** Adds a plain parameter (0 to 1, default 0) with this ID as its name too. */
+    juce::AudioProcessorParameter& addPlainParameter (const juce::String& id);
+
+    /** The events so far, and the length and width of every block and the values its
+        parameters had, in order. */
     std::vector<Event> events() const;
     std::vector<int> blockLengths() const;
     std::vector<int> blockWidths() const;
+    std::vector<std::vector<float>> blockParameterValues() const;
 
     std::atomic<bool> prepared { false };
     std::atomic<int> releases { 0 };
@@ -63,6 +68,7 @@ private:
     mutable std::mutex lock;
     std::vector<Event> recordedEvents;
     std::vector<int> lengths, widths;
+    std::vector<std::vector<float>> parameterValues;
     juce::int64 position = 0;
 };
 

@@ -10,6 +10,7 @@ inline juce::File harnessExecutable()        { return juce::File (QUORVELLA_HARN
 inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFERENCE_SYNTH); }
 inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
 inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
+inline juce::File referencePairBundle()      { return juce::File (QUORVELLA_REFERENCE_PAIR); }
 inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 inline juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
 

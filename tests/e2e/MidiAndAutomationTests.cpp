@@ -1,0 +1,245 @@
+// The render played from MIDI files and automated through the script, into the reference
+// instrument: timing at sample level, pitch from the spectrum, parameters by name.
+
+#include "HarnessProcess.h"
+
+#include "render/RenderMetrics.h"
+#include "support/AudioFiles.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    // The committed MIDI file: 480 ticks a quarter, 120 bpm, then 60 bpm from tick 960 (1 s).
+    // Track 2 plays A4 on channel 2 from 0 s, bends it up two semitones at 0.5 s and back at
+    // 1 s, holds the sustain pedal from 1.5 s, releases the key at 2 s and the pedal at 3 s.
+    juce::MemoryBlock bendAndSustainFile()
+    {
+        juce::MidiMessageSequence tempo, music;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 960);
+        music.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0);
+        music.addEvent (juce::MidiMessage::pitchWheel (2, 16383), 480);
+        music.addEvent (juce::MidiMessage::pitchWheel (2, 8192), 960);
+        music.addEvent (juce::MidiMessage::controllerEvent (2, 64, 127), 1200);
+        music.addEvent (juce::MidiMessage::noteOff (2, 69), 1440);
+        music.addEvent (juce::MidiMessage::controllerEvent (2, 64, 0), 1920);
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (tempo);
+        file.addTrack (music);
+        juce::MemoryOutputStream out;
+        file.writeTo (out, 1);
+        return out.getMemoryBlock();
+    }
+
+    const juce::File committedMidiFile()
+    {
+        return test::examplesFolder().getChildFile ("midi/bend-and-sustain.mid");
+    }
+
+    // The dominant frequency of 4096 samples of the left channel from a time on.
+    float pitchAt (const juce::AudioBuffer<float>& samples, double seconds)
+    {
+        return estimatePeakHz (samples.getReadPointer (0, static_cast<int> (seconds * rate)), 4096, rate);
+    }
+
+    float peakBetween (const juce::AudioBuffer<float>& samples, int start, int end)
+    {
+        return samples.getMagnitude (0, start, end - start);
+    }
+
+    struct MidiAndAutomation : test::HarnessProcess
+    {
+        test::ProcessResult render (std::vector<std::string> extra)
+        {
+            std::vector<std::string> arguments { "--render", synthOption(), "--out=out.wav" };
+            arguments.insert (arguments.end(), extra.begin(), extra.end());
+            return run (arguments);
+        }
+    };
+}
+
+TEST_F (MidiAndAutomation, TheCommittedMidiFileIsTheOneTheHelperWrites)
+{
+    // QUORVELLA_UPDATE_FIXTURES=1 writes it anew after the helper changed.
+    if (juce::SystemStats::getEnvironmentVariable ("QUORVELLA_UPDATE_FIXTURES", {}) == "1")
+        committedMidiFile().replaceWithData (bendAndSustainFile().getData(), bendAndSustainFile().getSize());
+
+    juce::MemoryBlock committed;
+    ASSERT_TRUE (committedMidiFile().loadFileAsData (committed)) << committedMidiFile().getFullPathName();
+    EXPECT_EQ (committed, bendAndSustainFile());
+}
+
+TEST_F (MidiAndAutomation, PitchBendAndSustainFromAMidiFileReachTheSynth)
+{
+    const auto result = render ({ "--midi=" + committedMidiFile().getFullPathName().toStdString() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "");
+
+    const auto wav = test::readAudioFile (work / "out.wav");
+
+    // The last event (the pedal's release at 3 s) + 2 s.
+    EXPECT_EQ (wav.samples.getNumSamples(), static_cast<int> (5.0 * rate));
+
+    // A4, bent up two semitones (the wheel's top is 8191/8192 of the way), and back; one bin
+    // of the spectrum is 11.7 Hz.
+    const auto bin = static_cast<float> (rate / 4096.0);
+    EXPECT_NEAR (pitchAt (wav.samples, 0.1), 440.0f, bin);
+    EXPECT_NEAR (pitchAt (wav.samples, 0.6), 440.0f * std::exp2 (2.0f * 8191.0f / 8192.0f / 12.0f), bin);
+    EXPECT_NEAR (pitchAt (wav.samples, 1.1), 440.0f, bin);
+
+    // The key is up at 2 s and the release takes 200 ms, but the pedal holds the note until
+    // 3 s; then it dies away.
+    EXPECT_GT (peakBetween (wav.samples, static_cast<int> (2.5 * rate), static_cast<int> (2.9 * rate)), 0.1f);
+    EXPECT_EQ (peakBetween (wav.samples, static_cast<int> (3.3 * rate), static_cast<int> (5.0 * rate)), 0.0f);
+}
+
+TEST_F (MidiAndAutomation, MidiFilesPlayUnderTheirTempoMapAlongWithTheScript)
+{
+    // The note on channel 10 at tick 1440 sounds at 2 s; its note-off, the file's last event,
+    // is at 2.5 s.
+    juce::MidiMessageSequence tempo, music;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 960);
+    music.addEvent (juce::MidiMessage::noteOn (10, 69, (juce::uint8) 127), 1440);
+    music.addEvent (juce::MidiMessage::noteOff (10, 69), 1680);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (tempo);
+    file.addTrack (music);
+    juce::FileOutputStream out (work / "my song.mid");
+    ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
+    out.flush();
+
+    (work / "early.json").replaceWithText (R"({"events": [{"atMs": 500, "midi": 69}, {"atMs": 700, "type": "noteOff", "midi": 69}]})");
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int samples, firstSound;
+    };
+
+    const Case cases[] = {
+        { { "--midi=my song.mid" }, 216000, 96000 },
+        { { "--midi=my song.mid", "--script=early.json" }, 216000, 24000 },
+        { { "--midi=my song.mid", "--seconds=1.5" }, 72000, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = render (c.arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_EQ (result.standardError, "");
+
+        const auto wav = test::readAudioFile (work / "out.wav");
+        EXPECT_EQ (wav.samples.getNumSamples(), c.samples) << c.arguments.back();
+
+        int start = -1;
+
+        for (int i = 0; i < wav.samples.getNumSamples() && start < 0; ++i)
+            if (wav.samples.getSample (0, i) != 0.0f)
+                start = i;
+
+        EXPECT_TRUE (c.firstSound < 0 ? start == -1 : start >= c.firstSound && start <= c.firstSound + 2) << start;
+    }
+
+    (work / "not-midi.mid").replaceWithText (R"({"events": []})");
+    (work / "out.wav").deleteFile();
+
+    const std::pair<const char*, const char*> refused[] = {
+        { "missing.mid", "the file does not exist" },
+        { "not-midi.mid", "it is not a Standard MIDI File (it has no MThd header chunk)" },
+    };
+
+    for (const auto& [name, reason] : refused)
+    {
+        const auto result = render ({ std::string ("--midi=") + name });
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (result.standardError, std::string ("RenderRunner: could not read MIDI file ") + name + ": " + reason + "\n");
+        EXPECT_EQ (result.standardOutput, "");
+        EXPECT_FALSE ((work / "out.wav").exists()) << name;
+    }
+}
+
+TEST_F (MidiAndAutomation, AutomationChangesAParameterAtItsOwnSample)
+{
+    // Gain 0 from 250 ms (sample 12000, inside a 512-sample block) and 1 from 500 ms; the
+    // invalid items are reported and skipped.
+    (work / "automated.json").replaceWithText (R"({
+        "events": [{"atMs": 0, "midi": 69, "velocity": 127}],
+        "automation": [
+            {"atMs": 500, "param": "gain", "value": 0.25},
+            {"atMs": 250, "param": "gain", "value": 0},
+            {"atMs": 300, "param": "gian", "value": 1},
+            {"atMs": 300, "param": "gain", "value": 2}
+        ]})");
+
+    const auto result = render ({ "--script=automated.json", "--seconds=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    const auto warnings = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
+    ASSERT_EQ (warnings.size(), 2) << result.standardError;
+    EXPECT_EQ (warnings[0], "RenderRunner: warning -- automation[3] skipped: \"value\" must be a normalised number from 0 to 1");
+    EXPECT_TRUE (warnings[1].startsWith ("RenderRunner: warning -- automation[2] skipped: unknown parameter \"gian\"; closest: \"gain\""))
+        << warnings[1];
+
+    const auto wav = test::readAudioFile (work / "out.wav");
+    ASSERT_EQ (wav.samples.getNumSamples(), 48000);
+    EXPECT_NE (wav.samples.getSample (0, 11999), 0.0f);
+    EXPECT_EQ (peakBetween (wav.samples, 12000, 24000), 0.0f);
+    EXPECT_NE (wav.samples.getSample (0, 24000), 0.0f);
+
+    // Gain 1 after the default 0.5: twice as loud.
+    EXPECT_NEAR (peakBetween (wav.samples, 24000, 48000) / peakBetween (wav.samples, 0, 12000), 2.0f, 0.05f);
+}
+
+TEST_F (MidiAndAutomation, TheReferenceSettingsAreAutomatableParameters)
+{
+    const auto listed = run ({ "--list-params", synthOption() });
+    ASSERT_EQ (listed.exitCode, 0) << listed.standardError;
+    const auto description = juce::JSON::parse (juce::String (listed.standardOutput));
+
+    struct Expected { const char* name; double defaultValue; int steps; };
+    const Expected expected[] = { { "waveform", 1.0 / 3.0, 4 }, { "gain", 0.125, 0 }, { "attack", -1.0, 0 }, { "release", -1.0, 0 } };
+
+    for (const auto& e : expected)
+    {
+        juce::var found;
+
+        for (const auto& parameter : *description["parameters"].getArray())
+            if (parameter["name"].toString() == e.name)
+                found = parameter;
+
+        ASSERT_TRUE (found.isObject()) << e.name;
+        EXPECT_TRUE (static_cast<bool> (found["automatable"])) << e.name;
+
+        if (e.defaultValue >= 0.0)
+            EXPECT_NEAR (static_cast<double> (found["default"]), e.defaultValue, 1e-6) << e.name;
+
+        if (e.steps > 0)
+            EXPECT_EQ (static_cast<int> (found["steps"]), e.steps) << e.name;
+    }
+
+    // Setting them by name changes the sound; the default state renders as before.
+    const auto peakHz = [this] (std::vector<std::string> extra)
+    {
+        extra.insert (extra.end(), { "--script=" + example ("scripts/a440.json"), "--seconds=0.5" });
+        const auto result = render (extra);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return juce::JSON::parse (juce::String (result.standardOutput));
+    };
+
+    const auto plain = peakHz ({});
+    const auto quiet = peakHz ({ "--param=gain=0.0625" });
+    EXPECT_NEAR (static_cast<double> (quiet["peakDbFs"]), static_cast<double> (plain["peakDbFs"]) - 6.02, 0.1);
+}
+
+} // namespace quorvella
