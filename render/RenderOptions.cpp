@@ -6,6 +6,20 @@
 namespace quorvella
 {
 
+namespace
+{
+    // A decimal number and nothing else ("-90", "2.5e-1"); nothing for any other text.
+    std::optional<double> strictNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE") || ! trimmed.containsAnyOf ("0123456789"))
+            return std::nullopt;
+
+        return trimmed.getDoubleValue();
+    }
+}
+
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)
 {
     const OptionReader given (tokens, OptionMode::render);
@@ -21,6 +35,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
     options.secondsGiven = given.text ("--seconds=").has_value();
     options.pluginName = given.text ("--plugin=").value_or (options.pluginName);
+    options.comparePath = given.text ("--compare=").value_or (options.comparePath);
+    options.compareReportPath = given.text ("--compare-report=").value_or (options.compareReportPath);
+    options.junitPath = given.text ("--junit=").value_or (options.junitPath);
     options.parameterSettings = given.values ("--param=");
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
@@ -58,12 +75,22 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
 
     if (const auto tail = given.text ("--tail="))
     {
-        const auto seconds = given.number ("--tail=").value_or (0.0);
+        const auto seconds = strictNumber (*tail).value_or (0.0);
 
         if (std::isfinite (seconds) && seconds > 0.0)
             options.tailSeconds = seconds;
         else
             refuse ("--tail=", *tail, "the longest tail must be a positive number of seconds");
+    }
+
+    if (const auto tolerance = given.text ("--tolerance-db="))
+    {
+        const auto db = strictNumber (*tolerance).value_or (std::nan (""));
+
+        if (std::isfinite (db))
+            options.toleranceDb = static_cast<float> (db);
+        else
+            refuse ("--tolerance-db=", *tolerance, "the tolerance must be a number of dBFS, such as -90");
     }
 
     return options;

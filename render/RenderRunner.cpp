@@ -1,7 +1,9 @@
 #include "RenderRunner.h"
 
+#include "AudioComparison.h"
 #include "BlockConsumerThread.h"
 #include "EventScript.h"
+#include "JUnitReport.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
 #include "PluginQueries.h"
@@ -66,6 +68,15 @@ int RenderRunner::run()
         return wavNotWritten;
     }
 
+    // The reference is checked before anything is rendered, and held open until the end.
+    std::unique_ptr<juce::AudioFormatReader> reference;
+
+    if (options.comparePath.isNotEmpty() && (reference = openAudioFileReader (resolvePath (options.comparePath))) == nullptr)
+    {
+        console.printErrorLine ("RenderRunner: could not read reference audio " + options.comparePath);
+        return wavNotWritten;
+    }
+
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
@@ -111,7 +122,35 @@ int RenderRunner::run()
         replaceFileWithText (resolvePath (options.metricsPath), json);
 
     console.printLine (json);
-    return succeeded;
+    return reference != nullptr ? compareWithReference (*reference) : succeeded;
+}
+
+int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
+{
+    const auto rendered = openAudioFileReader (resolvePath (options.outPath));
+
+    if (rendered == nullptr)
+    {
+        console.printErrorLine ("RenderRunner: could not read the written WAV back to compare it: " + options.outPath);
+        return wavNotWritten;
+    }
+
+    const auto comparison = compareAudio (*rendered, reference, options.toleranceDb);
+    const auto summary = describeComparison (comparison, options.comparePath);
+
+    const auto report = toJsonText (comparisonToJson (comparison, options.outPath, options.comparePath));
+
+    if (options.compareReportPath.isNotEmpty())
+        replaceFileWithText (resolvePath (options.compareReportPath), report);
+
+    if (options.junitPath.isNotEmpty())
+        replaceFileWithText (resolvePath (options.junitPath),
+                             formatJUnitReport ("quorvella.compare",
+                                                { { "compare " + options.outPath + " with " + options.comparePath,
+                                                    ! comparison.differs(), summary, report } }));
+
+    console.printErrorLine ("RenderRunner: compare: " + summary);
+    return comparison.differs() ? differsFromReference : succeeded;
 }
 
 bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds)
@@ -236,6 +275,11 @@ std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
 
     if (options.metricsPath.isNotEmpty())
         files.push_back (resolvePath (options.metricsPath));
+
+    if (options.comparePath.isNotEmpty())
+        for (const auto& path : { options.compareReportPath, options.junitPath })
+            if (path.isNotEmpty())
+                files.push_back (resolvePath (path));
 
     return files;
 }

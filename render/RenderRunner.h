@@ -3,6 +3,7 @@
 #include "Automation.h"
 #include "RenderOptions.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorvella
@@ -23,15 +24,17 @@ public:
     {
         succeeded = 0,
         synthNotLoaded = 1,
-        wavNotWritten = 2
+        wavNotWritten = 2,
+        differsFromReference = 5
     };
 
     /** Messages and the metrics line go to the console. */
     RenderRunner (RenderOptions, ConsoleOutput&);
 
     /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
-        instance could be made, 2 when the WAV file could not be written or an option's value
-        was refused. Messages go to standard error; on success only the metrics line is printed. */
+        instance could be made, 2 when the WAV file could not be written, an input could not be
+        read or an option's value was refused, 5 when the written WAV differs from the --compare=
+        reference. Messages go to standard error; on success only the metrics line is printed. */
     int run();
 
 private:
@@ -53,6 +56,10 @@ private:
     /** Renders the plan into the WAV file; the metrics of what was rendered, or nothing when the
         WAV file could not be written. */
     std::optional<juce::var> renderToWav (juce::AudioPluginInstance&, const RenderPlan&);
+
+    /** Compares the written WAV with the reference, writes the comparison report (and the JUnit
+        report) and says how they compare on standard error; 5 when they differ, else 0. */
+    int compareWithReference (juce::AudioFormatReader& reference);
 
     RenderOptions options;
     ConsoleOutput& console;

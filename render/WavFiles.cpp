@@ -143,30 +143,23 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
         && writer->finish();
 }
 
-juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples, int maxChannels)
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file)
 {
-    juce::AudioBuffer<float> failure (2, 0);
-
-    if (path.isEmpty())
-        return failure;
-
-    const auto file = resolvePath (path);
-
     if (! file.existsAsFile())
-        return failure;
+        return nullptr;
 
     {
         juce::FileInputStream chunks (file);
         juce::BufferedInputStream buffered (chunks, 4096);
 
         if (! chunks.openedOk() || ! chunksLookSound (buffered))
-            return failure;
+            return nullptr;
     }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     // The framework's WAV and AIFF readers copy whole frames through a 5760-byte buffer and never
     // finish a read whose frames are larger. A file whose frames come near that (well over a
@@ -175,6 +168,21 @@ juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSample
 
     if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample == 0
         || static_cast<juce::uint64> (reader->numChannels) * ((reader->bitsPerSample + 7) / 8) > largestFrameBytes)
+        return nullptr;
+
+    return reader;
+}
+
+juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples, int maxChannels)
+{
+    juce::AudioBuffer<float> failure (2, 0);
+
+    if (path.isEmpty())
+        return failure;
+
+    const auto reader = openAudioFileReader (resolvePath (path));
+
+    if (reader == nullptr)
         return failure;
 
     const auto length = static_cast<int> (juce::jlimit<juce::int64> (0, juce::jmax (0, maxSamples), reader->lengthInSamples));

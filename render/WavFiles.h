@@ -56,13 +56,18 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
     other target. */
 juce::String wavTargetRemark (const juce::File& file);
 
+/** A reader for an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension), or
+    nothing for a missing file, a folder, an unknown extension, unreadable content, WAV or AIFF
+    chunk headers that would lead the readers astray (see chunksLookSound), or frames of more
+    than 4096 bytes. */
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File&);
+
 /** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
     buffer at the file's own rate, with at least one channel and one sample, reading no more than
     maxSamples samples of the first maxChannels channels: what the file's header claims never
-    decides how much is allocated or read beyond what the caller uses. On failure (empty path,
-    missing file, a folder, unknown extension, unreadable content, WAV or AIFF chunk headers that
-    would lead the readers astray (see chunksLookSound), frames of more than 4096 bytes) the
-    buffer has 2 channels and 0 samples. Prints nothing. */
+    decides how much is allocated or read beyond what the caller uses. On failure (an empty path,
+    or a file openAudioFileReader refuses) the buffer has 2 channels and 0 samples. Prints
+    nothing. */
 juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples = std::numeric_limits<int>::max(),
                                          int maxChannels = std::numeric_limits<int>::max());
 

@@ -130,6 +130,7 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         { "--tail=0",             "invalid --tail= value 0: the longest tail must be a positive number of seconds" },
         { "--tail=-1",            "invalid --tail= value -1: the longest tail must be a positive number of seconds" },
         { "--tail=long",          "invalid --tail= value long: the longest tail must be a positive number of seconds" },
+        { "--tolerance-db=quiet", "invalid --tolerance-db= value quiet: the tolerance must be a number of dBFS, such as -90" },
     };
 
     for (const auto& c : cases)
@@ -328,6 +329,55 @@ TEST_F (RenderControl, ProgressIsShownOnATerminalOnly)
     const auto piped = run (arguments);
     ASSERT_EQ (piped.exitCode, 0);
     EXPECT_EQ (piped.standardError, "");
+}
+
+TEST_F (RenderControl, ComparingWithAReferenceRender)
+{
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.5", "--out=reference.wav" }).exitCode, 0);
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.5", "--out=reference-44k.wav", "--sample-rate=44100" }).exitCode, 0);
+
+    struct Case
+    {
+        std::vector<std::string> extra;
+        int exitCode;
+        std::string summaryStart;
+        bool differs;
+    };
+
+    const Case cases[] = {
+        { {}, 0, "RenderRunner: compare: the same as reference.wav\n", false },
+        { { "--patch=" + example ("patches/sine.json") }, 5, "RenderRunner: compare: differs from reference.wav from 0.0000", true },
+        { { "--compare=reference-44k.wav" }, 5,
+          "RenderRunner: compare: differs from reference-44k.wav: sample rate 48000 Hz, the reference's 44100 Hz\n", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments { "--render", synthOption(), noteAt (0.0), "--seconds=0.5", "--out=out.wav",
+                                             "--compare=reference.wav", "--junit=junit.xml" };
+        arguments.insert (arguments.end(), c.extra.begin(), c.extra.end());
+        const auto result = run (arguments);
+        SCOPED_TRACE (result.standardError);
+
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_EQ (result.standardError.rfind (c.summaryStart, 0), 0u);
+        EXPECT_EQ (juce::StringArray::fromLines (juce::String (result.standardOutput).trimEnd()).size(), 1) << "only the metrics line";
+        EXPECT_TRUE (juce::JSON::parse (juce::String (result.standardOutput)).hasProperty ("peakDbFs"));
+
+        const auto report = juce::JSON::parse ((work / "tasks/agent-results/agent-compare.json").loadFileAsString());
+        EXPECT_EQ (static_cast<bool> (report["differs"]), c.differs);
+        EXPECT_EQ (report["rendered"].toString(), "out.wav");
+
+        const auto junit = juce::parseXML (work / "junit.xml");
+        ASSERT_NE (junit, nullptr);
+        EXPECT_EQ (junit->getIntAttribute ("failures"), c.differs ? 1 : 0);
+    }
+
+    // A reference that cannot be read stops the render before anything is written.
+    const auto missing = run ({ "--render", synthOption(), "--out=never.wav", "--compare=missing.wav" });
+    EXPECT_EQ (missing.exitCode, 2);
+    EXPECT_EQ (missing.standardError, "RenderRunner: could not read reference audio missing.wav\n");
+    EXPECT_FALSE ((work / "never.wav").exists());
 }
 
 } // namespace quorvella

@@ -1,0 +1,45 @@
+#include "JUnitReport.h"
+
+#include <algorithm>
+
+namespace quorvella
+{
+
+juce::String formatJUnitReport (const juce::String& suiteName, const std::vector<JUnitCase>& cases)
+{
+    const auto failures = std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return ! c.passed; });
+
+    juce::XmlElement suites ("testsuites");
+    suites.setAttribute ("tests", static_cast<int> (cases.size()));
+    suites.setAttribute ("failures", static_cast<int> (failures));
+
+    auto* suite = suites.createNewChildElement ("testsuite");
+    suite->setAttribute ("name", suiteName);
+    suite->setAttribute ("tests", static_cast<int> (cases.size()));
+    suite->setAttribute ("failures", static_cast<int> (failures));
+    suite->setAttribute ("errors", 0);
+
+    for (const auto& c : cases)
+    {
+        auto* testCase = suite->createNewChildElement ("testcase");
+        testCase->setAttribute ("classname", suiteName);
+        testCase->setAttribute ("name", c.name);
+
+        if (! c.passed)
+        {
+            auto* failure = testCase->createNewChildElement ("failure");
+            failure->setAttribute ("message", c.failure);
+            failure->addTextElement (c.details);
+        }
+        else if (c.details.isNotEmpty())
+        {
+            testCase->createNewChildElement ("system-out")->addTextElement (c.details);
+        }
+    }
+
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\n";
+    return suites.toString (format);
+}
+
+} // namespace quorvella
