@@ -40,6 +40,7 @@ namespace
         { "--compare-report=", K::prefix, M::render, O::last, V::path, quotesKept, "comparison report (default tasks/agent-results/agent-compare.json; empty: not written)", true },
         { "--tolerance-db=", K::prefix, M::render, O::last, V::number, quotesKept, "largest sample difference that still counts as the same, in dBFS (default -90)" },
         { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison", true },
+        { "--plot=",        K::prefix, M::render, O::last, V::path,   quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)", true },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },

@@ -38,6 +38,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.comparePath = given.text ("--compare=").value_or (options.comparePath);
     options.compareReportPath = given.text ("--compare-report=").value_or (options.compareReportPath);
     options.junitPath = given.text ("--junit=").value_or (options.junitPath);
+    options.plotPath = given.text ("--plot=").value_or (options.plotPath);
     options.parameterSettings = given.values ("--param=");
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)

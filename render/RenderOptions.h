@@ -24,6 +24,7 @@ struct RenderOptions
     juce::String compareReportPath { "tasks/agent-results/agent-compare.json" };
     float toleranceDb = -90.0f;
     juce::String junitPath;                 // a JUnit report of the comparison
+    juce::String plotPath;                  // a PNG picture of the render
     double sampleRate = 48000.0;
     int blockSize = 512;
     int bitDepth = 24;
@@ -38,7 +39,7 @@ struct RenderOptions
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
     "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--compare=", "--compare-report=",
-    "--tolerance-db=", "--junit=", "--plugin=", and every "--param="): each value is the text after the token's first "="
+    "--tolerance-db=", "--junit=", "--plot=", "--plugin=", and every "--param="): each value is the text after the token's first "="
     (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
     defaults to the one located at start-up. A rate that is not a whole number of Hz from 8000 to
     384000, a block size outside 1 to 8192 a depth other than 16, 24 or 32, a tail that is not a positive number of seconds, or a

@@ -8,6 +8,7 @@
 #include "OfflineRender.h"
 #include "PluginQueries.h"
 #include "RenderMetrics.h"
+#include "RenderPlot.h"
 #include "RenderProgress.h"
 #include "RenderTail.h"
 #include "SampleSpool.h"
@@ -122,7 +123,33 @@ int RenderRunner::run()
         replaceFileWithText (resolvePath (options.metricsPath), json);
 
     console.printLine (json);
-    return reference != nullptr ? compareWithReference (*reference) : succeeded;
+    const auto exitCode = reference != nullptr ? compareWithReference (*reference) : succeeded;
+
+    if (options.plotPath.isNotEmpty())
+        writePlot (*metrics, plan.events, reference.get());
+
+    return exitCode;
+}
+
+void RenderRunner::writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference)
+{
+    const auto rendered = openAudioFileReader (resolvePath (options.outPath));
+    PlotInputs inputs { "Quorvella render: " + options.outPath + (reference != nullptr ? " against " + options.comparePath : juce::String()),
+                        metrics, {}, reference };
+
+    for (const auto& event : events)
+        if (event.message.isNoteOn())
+            inputs.noteOnSeconds.push_back (event.atMs / 1000.0);
+
+    const auto written = rendered != nullptr
+                      && replaceFileWith (resolvePath (options.plotPath),
+                                          [&] (juce::OutputStream& out)
+                                          {
+                                              return juce::PNGImageFormat().writeImageToStream (drawRenderPlot (*rendered, inputs), out);
+                                          });
+
+    if (! written)
+        console.printErrorLine ("RenderRunner: warning -- could not write plot " + options.plotPath);
 }
 
 int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
@@ -275,6 +302,9 @@ std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
 
     if (options.metricsPath.isNotEmpty())
         files.push_back (resolvePath (options.metricsPath));
+
+    if (options.plotPath.isNotEmpty())
+        files.push_back (resolvePath (options.plotPath));
 
     if (options.comparePath.isNotEmpty())
         for (const auto& path : { options.compareReportPath, options.junitPath })

@@ -61,6 +61,10 @@ private:
         report) and says how they compare on standard error; 5 when they differ, else 0. */
     int compareWithReference (juce::AudioFormatReader& reference);
 
+    /** Draws the --plot= picture of the written WAV (with the reference, when there is one);
+        a warning when it cannot be written. */
+    void writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference);
+
     RenderOptions options;
     ConsoleOutput& console;
 };

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev jackd2
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-    libfreetype-dev libfontconfig1-dev libgl-dev
+    libfreetype-dev libfontconfig1-dev libgl-dev fonts-dejavu-core
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     googletest libgtest-dev
     xvfb xauth x11-utils

@@ -1,6 +1,6 @@
 #include "NeomorphicLookAndFeel.h"
 
-#include "Palette.h"
+#include "common/Palette.h"
 
 namespace quorvella
 {

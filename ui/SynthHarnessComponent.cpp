@@ -1,6 +1,6 @@
 #include "SynthHarnessComponent.h"
 
-#include "Palette.h"
+#include "common/Palette.h"
 #include "common/FilePaths.h"
 #include "diagnostics/MeterLog.h"
 #include "hosting/SynthLocator.h"

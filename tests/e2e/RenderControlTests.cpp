@@ -3,11 +3,15 @@
 
 #include "HarnessProcess.h"
 
+#include "common/Palette.h"
+#include "render/RenderPlot.h"
 #include "support/AudioFiles.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quorvella
 {
@@ -378,6 +382,71 @@ TEST_F (RenderControl, ComparingWithAReferenceRender)
     EXPECT_EQ (missing.exitCode, 2);
     EXPECT_EQ (missing.standardError, "RenderRunner: could not read reference audio missing.wav\n");
     EXPECT_FALSE ((work / "never.wav").exists());
+}
+
+TEST_F (RenderControl, PlotsShowTheWaveformWhereTheSoundIs)
+{
+    // Silence until the note at 0.5 s, then a loud saw to the end; the second plot compares the
+    // render with itself.
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (500.0), "--seconds=1", "--out=same.wav" }).exitCode, 0);
+
+    for (const auto withReference : { false, true })
+    {
+        std::vector<std::string> arguments { "--render", synthOption(), noteAt (500.0), "--seconds=1", "--out=plotted.wav", "--plot=plot.png" };
+
+        if (withReference)
+            arguments.push_back ("--compare=same.wav");
+
+        const auto result = run (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+        const auto image = juce::ImageFileFormat::loadFrom (work / "plot.png");
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getWidth(), PlotLayout::width);
+        ASSERT_EQ (image.getHeight(), PlotLayout::height);
+
+        // Pixels of a colour in the column at a time in the render (0..1 s) of an area.
+        const auto countIn = [&] (juce::Rectangle<int> area, double seconds, juce::uint32 colour)
+        {
+            const auto x = area.getX() + static_cast<int> (seconds * area.getWidth());
+            int count = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                count += image.getPixelAt (x, y).getARGB() == juce::Colour (colour).getARGB() ? 1 : 0;
+
+            return count;
+        };
+
+        const PlotLayout layout (2, withReference);
+        ASSERT_EQ (layout.waveformRows.size(), withReference ? 5u : 2u);
+
+        for (size_t row = 0; row < 2; ++row)
+        {
+            const auto& area = layout.waveformRows[row];
+            EXPECT_LE (countIn (area, 0.25, Palette::accent), 2) << "silence: the zero line at most";
+            EXPECT_GT (countIn (area, 0.75, Palette::accent), area.getHeight() / 3) << "the note";
+        }
+
+        if (withReference)
+        {
+            EXPECT_GT (countIn (layout.waveformRows[2], 0.75, Palette::ok), layout.waveformRows[2].getHeight() / 3);
+            EXPECT_LE (countIn (layout.waveformRows[4], 0.75, Palette::alert), 2) << "no difference";
+        }
+
+        // The spectrogram and the RMS curve are not one flat colour.
+        std::set<juce::uint32> spectrogramColours, rmsColours;
+
+        for (int x = layout.spectrogramArea.getX() + 2; x < layout.spectrogramArea.getRight() - 2; x += 7)
+            for (int y = layout.spectrogramArea.getY() + 2; y < layout.spectrogramArea.getBottom() - 2; y += 5)
+                spectrogramColours.insert (image.getPixelAt (x, y).getARGB());
+
+        for (int x = layout.rmsArea.getX() + 2; x < layout.rmsArea.getRight() - 2; x += 3)
+            for (int y = layout.rmsArea.getY() + 2; y < layout.rmsArea.getBottom() - 2; ++y)
+                rmsColours.insert (image.getPixelAt (x, y).getARGB());
+
+        EXPECT_GT (spectrogramColours.size(), 10u);
+        EXPECT_GT (rmsColours.size(), 3u);
+    }
 }
 
 } // namespace quorvella

@@ -1,5 +1,5 @@
 #include "ui/SynthHarnessComponent.h"
-#include "ui/Palette.h"
+#include "common/Palette.h"
 
 #include "support/JackServer.h"
 #include "support/ScopedEnvironment.h"

@@ -1,5 +1,5 @@
 #include "ui/NeomorphicLookAndFeel.h"
-#include "ui/Palette.h"
+#include "common/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 namespace quorvella
 {
 
-/** The harness's colours (32-bit ARGB), shared by the window's component, its look and feel and
-    the on-screen keyboard. */
+/** The harness's colours (32-bit ARGB), shared by the window's component, its look and feel, the
+    on-screen keyboard and the render's plots. */
 struct Palette
 {
     static constexpr juce::uint32 background = 0xffe4e9f0;
