@@ -6,6 +6,7 @@
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "platform/ScreenCapture.h"
+#include "render/CheckCommand.h"
 #include "render/SynthSupervision.h"
 
 namespace quorvella
@@ -32,6 +33,7 @@ void SynthHarnessApplication::initialise (const juce::String& commandLine)
         { "--help",         runHelpCommand },
         { "--list-plugins", runSupervisedListPluginsCommand },
         { "--list-params",  runSupervisedListParamsCommand },
+        { "--check",        runCheckCommand },
         { "--render-live",  runSupervisedLiveRenderCommand },
         { "--render",       runSupervisedRenderCommand },
     };

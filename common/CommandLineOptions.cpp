@@ -19,6 +19,7 @@ namespace
         { "--render",       K::exact,  M::any, O::first, V::none, quotesKept, "offline render of an event script to a WAV file and metrics, then quit" },
         { "--list-plugins", K::exact,  M::any, O::first, V::none, quotesKept, "print the plugin classes of the --synth= bundle as one JSON line, then quit" },
         { "--list-params",  K::exact,  M::any, O::first, V::none, quotesKept, "print the loaded plugin's parameters as one JSON line (render options apply), then quit" },
+        { "--check",        K::exact,  M::any, O::first, V::none, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
         { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
 
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
@@ -39,8 +40,12 @@ namespace
         { "--compare=",     K::prefix, M::render, O::last, V::path,   quotesKept, "compare the written WAV with this reference WAV (exit 5 when it differs)", true },
         { "--compare-report=", K::prefix, M::render, O::last, V::path, quotesKept, "comparison report (default tasks/agent-results/agent-compare.json; empty: not written)", true },
         { "--tolerance-db=", K::prefix, M::render, O::last, V::number, quotesKept, "largest sample difference that still counts as the same, in dBFS (default -90)" },
-        { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison", true },
+        { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison (or with --check of the checks)", true },
         { "--plot=",        K::prefix, M::render, O::last, V::path,   quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)", true },
+
+        { "--check-only=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to run (default: all)", true },
+        { "--check-skip=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to leave out", true },
+        { "--report=",      K::prefix, M::check, O::last, V::path, quotesKept, "check report (default tasks/agent-results/agent-check.json; empty: not written)", true },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
@@ -116,6 +121,7 @@ namespace
         {
             case OptionMode::any:        return "Modes (in any position; without one the window opens):";
             case OptionMode::render:     return "Offline render (--render):";
+            case OptionMode::check:      return "Check suite (--check; the render options --synth=, --plugin=, --patch=, --param=, --timeout= and --junit= apply):";
             case OptionMode::liveRender: return "Live render (--render-live):";
             case OptionMode::window:     return "Window mode, its device commands in command-line order:";
         }
@@ -144,6 +150,7 @@ juce::String modeName (OptionMode mode)
     {
         case OptionMode::any:        return juce::CharPointer_UTF8 ("\xe2\x80\x94");
         case OptionMode::render:     return "render";
+        case OptionMode::check:      return "check";
         case OptionMode::liveRender: return "live render";
         case OptionMode::window:     return "window";
     }
@@ -155,7 +162,7 @@ juce::StringArray usageLines()
 {
     constexpr int nameColumn = 36;
 
-    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --help] [options]",
+    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --check | --help] [options]",
                               "Options are case-sensitive; a prefix option's value is everything after its first \"=\"; "
                               "unknown options are ignored." };
     std::optional<OptionMode> currentMode;

@@ -8,7 +8,7 @@ namespace quorvella
 {
 
 /** Which reader an option belongs to. The mode selectors (and --help) count in any mode. */
-enum class OptionMode { any, render, liveRender, window };
+enum class OptionMode { any, render, check, liveRender, window };
 
 /** An exact option is a whole token; a prefix option is recognised by its text up to and
     including "=", and its value is everything after the token's first "=". */

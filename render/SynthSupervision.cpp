@@ -12,9 +12,6 @@ namespace quorvella
 
 namespace
 {
-    // Set in the environment of the supervised copy (to its parent's process id).
-    const char* const copyMarker = "QUORVELLA_SUPERVISED_RENDER";
-
     std::vector<juce::File> noOutputFiles (const juce::StringArray&)
     {
         return {};
@@ -58,9 +55,9 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
 
 int runSupervised (const SupervisedCommand& command, const juce::StringArray& tokens, ConsoleOutput& console)
 {
-    if (platform::getEnvironmentVariable (copyMarker).isNotEmpty())
+    if (platform::getEnvironmentVariable (supervisedCopyMarker).isNotEmpty())
     {
-        platform::prepareSupervisedCopy (copyMarker);
+        platform::prepareSupervisedCopy (supervisedCopyMarker);
         return command.run (tokens, console);
     }
 
@@ -73,7 +70,7 @@ int runSupervised (const SupervisedCommand& command, const juce::StringArray& to
         return timeLimitInvalid;
     }
 
-    const auto ending = platform::runSupervisedCopy (copyMarker, limit.seconds);
+    const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds);
 
     if (ending.kind == platform::CopyEnding::Kind::notStarted)
         return command.run (tokens, console);

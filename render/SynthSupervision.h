@@ -11,6 +11,9 @@ namespace quorvella
 
 class ConsoleOutput;
 
+/** Set in the environment of a supervised copy (to its parent's process id). */
+inline constexpr const char* supervisedCopyMarker = "QUORVELLA_SUPERVISED_RENDER";
+
 /** Exit codes of a render whose synth misbehaved. */
 enum SupervisionExitCode
 {
