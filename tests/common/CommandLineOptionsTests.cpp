@@ -71,6 +71,8 @@ TEST (OptionTable, UsageListsEveryOptionUnderItsMode)
     for (const auto& option : optionTable())
     {
         const auto heading = lines.indexOf (option.mode == OptionMode::render ? "Offline render (--render):"
+                                          : option.mode == OptionMode::check ? "Check suite (--check; the render options --synth=, --plugin=, "
+                                                                               "--patch=, --param=, --timeout= and --junit= apply):"
                                           : option.mode == OptionMode::liveRender ? "Live render (--render-live):"
                                           : option.mode == OptionMode::window ? "Window mode, its device commands in command-line order:"
                                           : "Modes (in any position; without one the window opens):");
