@@ -65,6 +65,16 @@ bool TestAudioProcessor::loadSynth (const juce::File& bundle)
     if (instance == nullptr)
         return false;
 
+    installSynth (std::move (instance));
+
+    const auto totalIn = synth->getTotalNumInputChannels();
+    console.printLine (formatText ("[synth] hosted: totalIn=%d totalOut=%d (sidechain %s)",
+                                   totalIn, synth->getTotalNumOutputChannels(), totalIn > 0 ? "ENABLED" : "DISABLED"));
+    return true;
+}
+
+void TestAudioProcessor::installSynth (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
     std::unique_ptr<juce::AudioPluginInstance> previous;
 
     {
@@ -73,13 +83,6 @@ bool TestAudioProcessor::loadSynth (const juce::File& bundle)
         previous = std::exchange (synth, std::move (instance));
         prepare (sampleRate, blockSize);
     }
-
-    previous.reset();
-
-    const auto totalIn = synth->getTotalNumInputChannels();
-    console.printLine (formatText ("[synth] hosted: totalIn=%d totalOut=%d (sidechain %s)",
-                                   totalIn, synth->getTotalNumOutputChannels(), totalIn > 0 ? "ENABLED" : "DISABLED"));
-    return true;
 }
 
 void TestAudioProcessor::prepare (double newSampleRate, int newBlockSize)

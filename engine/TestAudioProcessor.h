@@ -48,6 +48,10 @@ public:
         the hosted line. False, keeping the previous synth, when no instance could be made. */
     bool loadSynth (const juce::File& bundle);
 
+    /** Installs an instance, replacing the previous one, under the hand-over lock (the callback
+        never reaches one half installed) and prepares it for the current rate and block size. */
+    void installSynth (std::unique_ptr<juce::AudioPluginInstance>);
+
     /** Records a positive rate and a block size of at least 1 (others keep the current value)
         and prepares the MIDI collector, the buffers and the synth for them. */
     void prepare (double newSampleRate, int newBlockSize);

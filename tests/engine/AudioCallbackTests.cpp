@@ -28,7 +28,7 @@ namespace
         {
             auto plugin = std::make_unique<test::RecordingPlugin> (synthInputs, synthOutputs);
             auto& recorder = *plugin;
-            engine.synth = std::move (plugin);
+            engine.installSynth (std::move (plugin));
             engine.prepare (48000.0, 512);
             return recorder;
         }

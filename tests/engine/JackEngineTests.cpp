@@ -109,7 +109,7 @@ TEST (JackEngine, NoCallbackReachesTheSynthOnceTeardownBegins)
     auto engine = machine.makeEngine();
     auto plugin = std::make_unique<test::RecordingPlugin> (2, 2);
     auto* synth = plugin.get();
-    engine->synth = std::move (plugin);
+    engine->installSynth (std::move (plugin));
     engine->prepare (48000.0, 64);
 
     std::vector<juce::String> order;

@@ -32,7 +32,7 @@ namespace
 
             auto plugin = std::make_unique<test::RecordingPlugin> (2, 2);
             synth = plugin.get();
-            engine.synth = std::move (plugin);
+            engine.installSynth (std::move (plugin));
             engine.prepare (48000.0, 256);
         }
 
