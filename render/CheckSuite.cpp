@@ -4,6 +4,7 @@
 #include "RenderMetrics.h"
 #include "common/ConsoleOutput.h"
 #include "hosting/PluginLoading.h"
+#include "platform/AllocationCount.h"
 
 #include <cmath>
 
@@ -425,6 +426,34 @@ namespace
                        object ({ { "peakDbFsAtMost", peakLimit }, { "noNaNOrInf", true } }));
     }
 
+    // Plays the stimulus through processBlock in blocks of blockSize, each call made by `around`
+    // (with the block's index), which may time or watch it. Returns the number of blocks.
+    template <typename Around>
+    int processBlocks (juce::AudioPluginInstance& plugin, const Stimulus& s, int total, int blockSize, Around&& around)
+    {
+        juce::AudioBuffer<float> buffer (processingChannelCount (plugin), blockSize);
+        juce::MidiBuffer midi;
+        auto next = s.events.begin();
+        int blocks = 0;
+
+        for (int start = 0; start + blockSize <= total; start += blockSize, ++blocks)
+        {
+            buffer.clear();
+            midi.clear();
+
+            for (; next != s.events.end() && next->atMs / 1000.0 * checkRate < start + blockSize; ++next)
+                midi.addEvent (next->message, juce::jmax (0, static_cast<int> (next->atMs / 1000.0 * checkRate) - start));
+
+            if (s.input.has_value())
+                for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+                    buffer.copyFrom (ch, 0, *s.input, ch, start, blockSize);
+
+            around (blocks, [&] { plugin.processBlock (buffer, midi); });
+        }
+
+        return blocks;
+    }
+
     CheckResult realtimeCost (const InstanceMaker& make)
     {
         constexpr int block = 64;
@@ -434,32 +463,18 @@ namespace
             return notMade ("realtimeCost");
 
         const auto total = static_cast<int> (5.0 * checkRate);
-        const auto s = stimulus (*plugin, checkRate, total, 4.0);
         const auto periodSeconds = block / checkRate;
         double sum = 0.0, worst = 0.0;
-        int blocks = 0;
-        juce::AudioBuffer<float> buffer (processingChannelCount (*plugin), block);
-        juce::MidiBuffer midi;
-        auto next = s.events.begin();
 
-        for (int start = 0; start < total; start += block, ++blocks)
-        {
-            buffer.clear();
-            midi.clear();
-
-            for (; next != s.events.end() && next->atMs / 1000.0 * checkRate < start + block; ++next)
-                midi.addEvent (next->message, juce::jmax (0, static_cast<int> (next->atMs / 1000.0 * checkRate) - start));
-
-            if (s.input.has_value())
-                for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
-                    buffer.copyFrom (ch, 0, *s.input, ch, start, block);
-
-            const auto before = juce::Time::getHighResolutionTicks();
-            plugin->processBlock (buffer, midi);
-            const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before);
-            sum += seconds;
-            worst = juce::jmax (worst, seconds);
-        }
+        const auto blocks = processBlocks (*plugin, stimulus (*plugin, checkRate, total, 4.0), total, block,
+                                           [&] (int, const auto& process)
+                                           {
+                                               const auto before = juce::Time::getHighResolutionTicks();
+                                               process();
+                                               const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before);
+                                               sum += seconds;
+                                               worst = juce::jmax (worst, seconds);
+                                           });
 
         const auto average = 100.0 * sum / blocks / periodSeconds;
         const auto worstPercent = 100.0 * worst / periodSeconds;
@@ -470,11 +485,42 @@ namespace
                        object ({ { "averagePercentAtMost", 50.0 } }));
     }
 
-    CheckResult allocations (const InstanceMaker&)
+    CheckResult allocations (const InstanceMaker& make)
     {
-        // Counting the synth's heap allocations needs the allocator replaced for the whole
-        // process, which the harness does not do: the check says so rather than report a count.
-        return result ("allocations", {}, object ({ { "allocations", "not measurable" } }), "none after the first blocks");
+        if (! platform::canCountAllocations())
+            return result ("allocations", {}, object ({ { "allocations", "not measurable" } }), "none after the first blocks");
+
+        auto plugin = make (checkRate, checkBlock);
+
+        if (plugin == nullptr)
+            return notMade ("allocations");
+
+        // The first blocks may set things up; the calls after them are watched.
+        constexpr int warmUpBlocks = 16;
+        const auto total = static_cast<int> (3.0 * checkRate);
+        platform::AllocationCounts counted;
+
+        const auto blocks = processBlocks (*plugin, stimulus (*plugin, checkRate, total, 2.0), total, checkBlock,
+                                           [&] (int index, const auto& process)
+                                           {
+                                               if (index < warmUpBlocks)
+                                                   return process();
+
+                                               platform::startCountingAllocations();
+                                               process();
+                                               const auto counts = platform::stopCountingAllocations();
+                                               counted.inPlugins += counts.inPlugins;
+                                               counted.elsewhere += counts.elsewhere;
+                                           });
+
+        const auto watched = juce::jmax (0, blocks - warmUpBlocks);
+
+        return result ("allocations",
+                       counted.inPlugins == 0 ? juce::String() : formatText ("the synth allocated %ld times in %d calls of processBlock",
+                                                                             counted.inPlugins, watched),
+                       object ({ { "allocations", static_cast<juce::int64> (counted.inPlugins) },
+                                 { "hostAllocations", static_cast<juce::int64> (counted.elsewhere) }, { "blocksWatched", watched } }),
+                       "none after the first blocks");
     }
 
     using Check = CheckResult (*) (const InstanceMaker&);

@@ -217,7 +217,10 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
             fill (std::numeric_limits<float>::denorm_min() * 1000.0f);
             break;
         case Fault::allocate:
+            // Both ways a synth commonly allocates by mistake: an array of its own (operator new)
+            // and a JUCE buffer grown each block (malloc).
             lastAllocation = std::make_unique<float[]> (static_cast<size_t> (buffer.getNumSamples()) + 1);
+            lastBuffer.setSize (1, lastBuffer.getNumSamples() + 1, false, false, false);
             break;
     }
 }

@@ -86,7 +86,9 @@ private:
 
     double sampleRate = 44100.0;
     juce::int64 samplesProcessed = 0;
-    std::unique_ptr<float[]> lastAllocation;   // kept so that the allocating fault's memory is really used
+    // Kept so that the allocating fault's memory is really used.
+    std::unique_ptr<float[]> lastAllocation;
+    juce::AudioBuffer<float> lastBuffer;
 
     juce::Synthesiser synth;
     juce::AudioBuffer<float> voiceBuffer;

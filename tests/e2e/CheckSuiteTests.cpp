@@ -1,5 +1,6 @@
-// The instrument check suite through the real harness: the reference instrument passes it, its
-// deliberate faults fail the right checks, a third-party effect runs it to the end.
+// The instrument check suite through the real harness: the reference instrument passes it (but
+// for its framework's allocation), its deliberate faults fail the right checks, a third-party
+// effect runs it to the end.
 
 #include "HarnessProcess.h"
 
@@ -34,24 +35,76 @@ namespace
     };
 }
 
-TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheck)
+// JUCE 7.0.5's VST3 wrapper, compiled into the reference instrument, copies each input bus's
+// channel map (a std::vector) on every processBlock: one allocation per block, which the
+// allocations check reports where the harness counts allocations. The variant without an input
+// bus allocates nothing.
+TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocation)
 {
     const auto result = run ({ "--check", synthOption(), "--junit=checks.xml" });
-    ASSERT_EQ (result.exitCode, 0) << result.standardOutput << result.standardError;
+    ASSERT_EQ (result.exitCode, QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 6 : 0) << result.standardOutput << result.standardError;
 
     const auto report = juce::JSON::parse (juce::String (result.standardOutput));
-    EXPECT_TRUE (static_cast<bool> (report["passed"]));
+    EXPECT_EQ (static_cast<bool> (report["passed"]), ! QUORVELLA_HARNESS_COUNTS_ALLOCATIONS);
     EXPECT_EQ ((work / "tasks/agent-results/agent-check.json").loadFileAsString() + "\n", juce::String (result.standardOutput));
 
     const auto checks = checksOf (report);
     EXPECT_EQ (checks.size(), 11u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
-    EXPECT_EQ (checks.at ("allocations")["measured"]["allocations"].toString(), "not measurable");
+
+    for (const auto& [name, check] : checks)
+        EXPECT_TRUE (name == "allocations" || static_cast<bool> (check["passed"])) << name << ": " << check["failure"].toString();
+
+    const auto& allocations = checks.at ("allocations")["measured"];
+
+    if (QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+    {
+        EXPECT_GT (static_cast<int> (allocations["blocksWatched"]), 200);
+        EXPECT_EQ (static_cast<int> (allocations["allocations"]), static_cast<int> (allocations["blocksWatched"]));
+    }
+    else
+    {
+        EXPECT_EQ (allocations["allocations"].toString(), "not measurable");
+    }
 
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
     EXPECT_EQ (junit->getIntAttribute ("tests"), 11);
-    EXPECT_EQ (junit->getIntAttribute ("failures"), 0);
+    EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
+}
+
+TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
+{
+    if (! QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "this build of the harness does not count allocations";
+
+    struct Case
+    {
+        std::string synth, patch;
+        int perBlock;
+    };
+
+    // The allocating fault adds an array (operator new) and a grown JUCE buffer (malloc) to the
+    // wrapper's one allocation per block.
+    const Case cases[] = {
+        { synthOption (test::referenceNoInputBundle()), {}, 0 },
+        { synthOption(), patch ("allocate.json", R"({"fault": "allocate"})"), 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.synth + " " + c.patch);
+        std::vector<std::string> arguments { "--check", c.synth, "--check-only=allocations" };
+
+        if (! c.patch.empty())
+            arguments.push_back (c.patch);
+
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, c.perBlock == 0 ? 0 : 6) << result.standardError;
+
+        const auto measured = checksOf (juce::JSON::parse (juce::String (result.standardOutput))).at ("allocations")["measured"];
+        EXPECT_EQ (static_cast<int> (measured["allocations"]), c.perBlock * static_cast<int> (measured["blocksWatched"]));
+    }
 }
 
 TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
@@ -67,7 +120,7 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"output": "silent"})", { "--check-only=renders,silence" }, { { "renders", "silent: RMS -144.0 dBFS" } } },
         { R"({"fault": "nan"})", { "--check-only=renders,silence,release" },
           { { "renders", "144000 NaN" }, { "silence", "192000 NaN" }, { "release", "still above -100 dBFS 10 s after the note-off" } } },
-        { R"({"gain": 4})", { "--check-skip=parameters,realtimeCost,sampleRate,blockSize,state,reset,deterministic" },
+        { R"({"gain": 4})", { "--check-skip=parameters,realtimeCost,allocations,sampleRate,blockSize,state,reset,deterministic" },
           { { "renders", "peak 19.2 dBFS is above +6 dBFS" } } },
         { R"({"fault": "hang", "faultAfterMs": 100})", { "--check-only=renders,silence", "--timeout=3" },
           { { "renders", "the synth did not finish within 3 s" }, { "silence", "the synth did not finish within 3 s" } } },
@@ -91,7 +144,9 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
             EXPECT_EQ (static_cast<bool> (check["passed"]), expected == c.failures.end()) << name;
 
             if (expected != c.failures.end())
+            {
                 EXPECT_TRUE (check["failure"].toString().startsWith (expected->second)) << name << ": " << check["failure"].toString();
+            }
         }
     }
 }

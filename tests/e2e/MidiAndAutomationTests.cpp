@@ -222,10 +222,14 @@ TEST_F (MidiAndAutomation, TheReferenceSettingsAreAutomatableParameters)
         EXPECT_TRUE (static_cast<bool> (found["automatable"])) << e.name;
 
         if (e.defaultValue >= 0.0)
+        {
             EXPECT_NEAR (static_cast<double> (found["default"]), e.defaultValue, 1e-6) << e.name;
+        }
 
         if (e.steps > 0)
+        {
             EXPECT_EQ (static_cast<int> (found["steps"]), e.steps) << e.name;
+        }
     }
 
     // Setting them by name changes the sound; the default state renders as before.

@@ -1,10 +1,11 @@
 // Counts heap allocations made on the calling thread while the engine's callback runs. This
-// program replaces the global allocation functions and exports them, so that the hosted
-// plugin's allocations arrive here as well; those made by the plugin's own code are counted
-// apart, since the engine cannot answer for them.
+// program links the replaced allocation functions, so that the hosted plugin's allocations
+// arrive there as well; those made by the plugin's own code are counted apart, since the engine
+// cannot answer for them.
 
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
+#include "platform/AllocationCount.h"
 
 #include "support/InMemoryMidiInputs.h"
 #include "support/RecordingConsole.h"
@@ -12,55 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <new>
 #include <thread>
-
-namespace
-{
-    thread_local bool counting = false;
-    thread_local long allocations = 0, pluginAllocations = 0;
-
-    bool isHostedPluginCode (void* address)
-    {
-        Dl_info info;
-        return dladdr (address, &info) != 0 && info.dli_fname != nullptr && std::strstr (info.dli_fname, ".vst3/") != nullptr;
-    }
-
-    [[gnu::noinline]] void* allocate (std::size_t size, void* caller)
-    {
-        if (counting)
-            ++(isHostedPluginCode (caller) ? pluginAllocations : allocations);
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size)                        { return allocate (size, __builtin_return_address (0)); }
-void* operator new[] (std::size_t size)                      { return allocate (size, __builtin_return_address (0)); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size, __builtin_return_address (0)); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size, __builtin_return_address (0)); } catch (...) { return nullptr; }
-}
-void operator delete (void* p) noexcept                      { std::free (p); }
-void operator delete[] (void* p) noexcept                    { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept         { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept       { std::free (p); }
 
 namespace quorvella
 {
 
 TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
 {
+    if (! platform::canCountAllocations())
+        GTEST_SKIP() << "this build does not count allocations (a sanitizer's runtime replaces the allocator)";
+
     test::InMemoryMidiInputs midi;
     midi.addDevice ("Keys");
     test::RecordingConsole console;
@@ -88,24 +50,23 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
             else
                 engine.keyboardState.noteOff (1, 48 + (block + 23) % 24, 0.0f);
 
-            counting = true;
-            allocations = pluginAllocations = 0;
+            platform::startCountingAllocations();
             device.runBlock (blockSize);
-            counting = false;
+            const auto counts = platform::stopCountingAllocations();
 
             // The first blocks may read the environment switches once.
             if (block >= 2)
             {
-                total += allocations;
-                totalInPlugin += pluginAllocations;
+                total += counts.elsewhere;
+                totalInPlugin += counts.inPlugins;
             }
         }
     }
 
     EXPECT_EQ (total, 0);
 
-    // JUCE 7.0.5's VST3 plugin wrapper, inside the reference instrument, builds a host-type
-    // object (and so strings) on every block; that is the plugin's doing, shown for information.
+    // JUCE 7.0.5's VST3 plugin wrapper, inside the reference instrument, copies each input bus's
+    // channel map on every block; that is the plugin's doing, shown for information.
     std::printf ("allocations by the hosted plugin's own code: %ld over the counted blocks\n", totalInPlugin);
     EXPECT_GT (engine.synthBlockHits, 500);
     EXPECT_GT (engine.masterLevelDb, -60.0f);
