@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 extern "C"
@@ -45,37 +46,37 @@ namespace
 
 extern "C"
 {
-    void* malloc (std::size_t size)
+    void* malloc (std::size_t size) noexcept
     {
         platform::countAllocation (__builtin_return_address (0));
         return __libc_malloc (size);
     }
 
-    void* calloc (std::size_t count, std::size_t size)
+    void* calloc (std::size_t count, std::size_t size) noexcept
     {
         platform::countAllocation (__builtin_return_address (0));
         return __libc_calloc (count, size);
     }
 
-    void* realloc (void* p, std::size_t size)
+    void* realloc (void* p, std::size_t size) noexcept
     {
         platform::countAllocation (__builtin_return_address (0));
         return __libc_realloc (p, size);
     }
 
-    void* memalign (std::size_t alignment, std::size_t size)
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
         platform::countAllocation (__builtin_return_address (0));
         return __libc_memalign (alignment, size);
     }
 
-    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     {
         platform::countAllocation (__builtin_return_address (0));
         return __libc_memalign (alignment, size);
     }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
             return EINVAL;
@@ -91,7 +92,7 @@ extern "C"
         return ENOMEM;
     }
 
-    void free (void* p)
+    void free (void* p) noexcept
     {
         __libc_free (p);
     }
