@@ -163,11 +163,12 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
 
     // The framework's WAV and AIFF readers copy whole frames through a 5760-byte buffer and never
     // finish a read whose frames are larger. A file whose frames come near that (well over a
-    // thousand channels, or a header that lies about its frame size) is not read.
+    // thousand channels, or a header that lies about its frame size: an AIFF sample size of -5
+    // reads as 4294967291 bits) is not read.
     constexpr juce::uint64 largestFrameBytes = 4096;
 
     if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample == 0
-        || static_cast<juce::uint64> (reader->numChannels) * ((reader->bitsPerSample + 7) / 8) > largestFrameBytes)
+        || static_cast<juce::uint64> (reader->numChannels) * ((static_cast<juce::uint64> (reader->bitsPerSample) + 7) / 8) > largestFrameBytes)
         return nullptr;
 
     return reader;
