@@ -161,14 +161,20 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    // The framework's WAV and AIFF readers copy whole frames through a 5760-byte buffer and never
-    // finish a read whose frames are larger. A file whose frames come near that (well over a
-    // thousand channels, or a header that lies about its frame size: an AIFF sample size of -5
-    // reads as 4294967291 bits) is not read.
+    // The framework's WAV and AIFF readers copy whole frames, of channels × bits / 8 bytes,
+    // through a 5760-byte buffer: a frame of no bytes (a single channel of under 8 bits) divides
+    // by zero, and a read whose frames are larger never finishes. A file whose frames come near
+    // that (well over a thousand channels, or a header that lies about its frame size: an AIFF
+    // sample size of -5 reads as 4294967291 bits) is not read either.
     constexpr juce::uint64 largestFrameBytes = 4096;
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->bitsPerSample == 0
-        || static_cast<juce::uint64> (reader->numChannels) * ((static_cast<juce::uint64> (reader->bitsPerSample) + 7) / 8) > largestFrameBytes)
+    if (reader == nullptr)
+        return nullptr;
+
+    const auto channels = static_cast<juce::uint64> (reader->numChannels);
+    const auto bits = static_cast<juce::uint64> (reader->bitsPerSample);
+
+    if (channels * bits / 8 == 0 || channels * ((bits + 7) / 8) > largestFrameBytes)
         return nullptr;
 
     return reader;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quorvella
 {
 
@@ -57,25 +59,30 @@ namespace
         return out.getMemoryBlock();
     }
 
-    // An AIFF file's bytes whose COMM chunk claims the given sample size and whose sound data
-    // chunk claims the given length.
-    juce::MemoryBlock aiffWithHeader (short bitsPerSample, juce::uint32 claimedDataBytes)
+    // An AIFF file's bytes whose COMM chunk claims the given channels and sample size, with a
+    // sound data chunk claiming the given length, or none.
+    juce::MemoryBlock aiffWithHeader (short channels, short bitsPerSample, std::optional<juce::uint32> claimedDataBytes)
     {
         constexpr int frames = 100, dataBytes = frames * 4;
         constexpr unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44 };
         juce::MemoryOutputStream out;
         out.write ("FORM", 4);
-        out.writeIntBigEndian (4 + 26 + 16 + dataBytes);
+        out.writeIntBigEndian (4 + 26 + (claimedDataBytes.has_value() ? 16 + dataBytes : 0));
         out.write ("AIFFCOMM", 8);
         out.writeIntBigEndian (18);
-        out.writeShortBigEndian (2);
+        out.writeShortBigEndian (channels);
         out.writeIntBigEndian (frames);
         out.writeShortBigEndian (bitsPerSample);
         out.write (rate44100, sizeof (rate44100));
-        out.write ("SSND", 4);
-        out.writeIntBigEndian (static_cast<int> (claimedDataBytes));
-        out.writeInt64 (0);
-        out.writeRepeatedByte (0x40, dataBytes);
+
+        if (claimedDataBytes.has_value())
+        {
+            out.write ("SSND", 4);
+            out.writeIntBigEndian (static_cast<int> (*claimedDataBytes));
+            out.writeInt64 (0);
+            out.writeRepeatedByte (0x40, dataBytes);
+        }
+
         return out.getMemoryBlock();
     }
 
@@ -101,7 +108,8 @@ namespace
             { "4000 channels", wavWithHeader (4000, 24, 4000 * 3 * 48000, 4000 * 3 * 100, 4000 * 3 * 100) },
             { "frame size lie", wavWithHeader (2, 0, 0xfffffff0u, 0xfffffff0u, 20000) },
             { "4 GiB claimed", wavWithHeader (2, 16, 192000, 0xfffffff0u, 4000) },
-            { "AIFF sample size -5", aiffWithHeader (-5, 0x40000000u) },
+            { "AIFF sample size -5", aiffWithHeader (2, -5, 0x40000000u) },
+            { "AIFF of 1-bit samples", aiffWithHeader (1, 1, {}) },
             { "XML bomb", text (R"(<?xml version="1.0"?><!DOCTYPE a [<!ENTITY b "bbbbbbbbbbbbbbbb">]><HARNESS_SETTINGS selectedInputChannel="&b;&b;&b;">)"
                                 + nested ("<a>", "</a>", 100000) + "</HARNESS_SETTINGS>") },
         };
