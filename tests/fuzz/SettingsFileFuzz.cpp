@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Stored again, the settings give the same text (adjacent text elements, such as text beside
     // CDATA, merge on the way, so the element trees themselves may differ; and reading XML turns
     // the line ends written raw in element text, CR LF and a lone CR, into LF).
-    const auto storedText = createSettingsXml (settings.selectedInputChannel, settings.deviceSetup.get())->toString()
-                                .replace ("\r\n", "\n").replace ("\r", "\n");
-    const auto storedAgain = createSettingsXml (again.selectedInputChannel, again.deviceSetup.get())->toString();
+    const auto lineEndsAsRead = [] (const juce::String& text) { return text.replace ("\r\n", "\n").replace ("\r", "\n"); };
+    const auto storedText = lineEndsAsRead (createSettingsXml (settings.selectedInputChannel, settings.deviceSetup.get())->toString());
+    const auto storedAgain = lineEndsAsRead (createSettingsXml (again.selectedInputChannel, again.deviceSetup.get())->toString());
     QUORVELLA_FUZZ_CHECK (storedText == storedAgain, "the settings changed on the way back:\n" + storedText + "\n" + storedAgain);
 
     return 0;
