@@ -1,6 +1,7 @@
 #include "AudioFileScreening.h"
 
 #include <cstring>
+#include <vector>
 
 namespace quorvella
 {
@@ -18,12 +19,67 @@ namespace
                          : (juce::int64 (b[3]) << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
     }
 
+    // A category tag as the framework's AIFF reader recognises one: "Xyz...".
+    bool isCategoryTag (const juce::uint8* d)
+    {
+        return d[0] >= 'A' && d[0] <= 'Z' && d[1] >= 'a' && d[1] <= 'z' && d[2] >= 'a' && d[2] <= 'z';
+    }
+
+    // The framework's reader walks a category chunk's tags (after its first 4 bytes) in steps of
+    // 50 bytes, or 118 after a genre, and past a zero byte looks ahead 50, 118 or 168 bytes for a
+    // further tag; wherever it stops it reads up to three bytes of a tag, so a stop in the last two
+    // bytes reads past the chunk. Every stop the walk could make (a valid tag taken as a genre
+    // or not) must leave those three bytes inside.
+    bool categoryWalkStaysInside (juce::InputStream& in, juce::int64 size)
+    {
+        juce::MemoryBlock block;
+        in.skipNextBytes (4);
+
+        if (in.readIntoMemoryBlock (block, static_cast<ssize_t> (size - 4)) != static_cast<size_t> (size - 4))
+            return false;
+
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+        const auto n = static_cast<juce::int64> (block.getSize());
+        std::vector<bool> seen (static_cast<size_t> (n), false);
+        std::vector<juce::int64> stops { 0 };
+
+        while (! stops.empty())
+        {
+            const auto at = stops.back();
+            stops.pop_back();
+
+            if (at >= n || seen[static_cast<size_t> (at)])
+                continue;
+
+            if (at + 3 > n)
+                return false;
+
+            seen[static_cast<size_t> (at)] = true;
+
+            for (const juce::int64 step : { 50, 118 })
+            {
+                if (step == 118 && ! isCategoryTag (bytes + at))
+                    continue;
+
+                const auto next = at + step;
+                stops.push_back (next);
+
+                if (next < n && bytes[next] == 0)
+                    for (const juce::int64 ahead : { 50, 118, 168 })
+                        if (next + ahead + 2 < n && isCategoryTag (bytes + next + ahead))
+                            stops.push_back (next + ahead);
+            }
+        }
+
+        return true;
+    }
+
     // The AIFF chunks whose content the reader trusts: comment and marker counts (each entry
-    // takes at least 8 bytes) and the category's 4 bytes.
+    // takes at least 8 bytes) and the category's tags.
     bool aiffChunkContentLooksSound (juce::InputStream& in, const char* id, juce::int64 size)
     {
         if (isTag (id, "cate"))
-            return size >= 4;
+            return size >= 4 && categoryWalkStaysInside (in, size);
 
         if (! isTag (id, "COMT") && ! isTag (id, "MARK"))
             return true;

@@ -70,6 +70,9 @@ TEST (AudioFileScreening, ChunkHeadersTheReadersWouldTrustTooFarAreRefused)
         { "one marker that fits",        aiff ({ be ("MARK", 10, bytes ({ 0, 1, 0, 1, 0, 0, 0, 0, 0, 0 })) }), true },
         { "comment count beyond chunk",  aiff ({ be ("COMT", 2, bytes ({ 0, 9 })) }), false },
         { "short category",              aiff ({ be ("cate", 2, bytes ({ 0, 0 })) }), false },
+        // The reader's tag walk stops every 50 bytes and reads three bytes there.
+        { "category walk inside",        aiff ({ be ("cate", 4 + 53, juce::MemoryBlock (4 + 53, true)) }), true },
+        { "category walk off its end",   aiff ({ be ("cate", 4 + 51, juce::MemoryBlock (4 + 51, true)) }), false },
         { "ssnd cut off",                aiff ({ be ("SSND", 4096, juce::MemoryBlock (16, true)) }), true },
         { "not a container",             bytes ({ 'f', 'L', 'a', 'C', 0, 0, 0, 0, 0, 0, 0, 0 }), true },
     };
