@@ -30,7 +30,7 @@ TEST (JackEngine, OpensTheServerAndCallsBackInRealTime)
     ASSERT_TRUE (jack.server.isRunning());
 
     auto* device = jack.engine->deviceManager.getCurrentAudioDevice();
-    ASSERT_NE (device, nullptr);
+    ASSERT_NE (device, nullptr) << jack.startOutput << jack.console.standardError();
     EXPECT_EQ (device->getTypeName(), "JACK");
     EXPECT_TRUE (jack.startOutput.contains ("[device] audioDeviceAboutToStart name=" + device->getName() + " sr=48000 bs=512 cb="))
         << jack.startOutput;
