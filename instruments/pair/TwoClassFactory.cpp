@@ -74,38 +74,18 @@ namespace
 
         tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
         {
-            if (index != squareIndex())
-                return juceFactory.getClassInfo (index, info);
-
-            if (info == nullptr)
-                return kInvalidArgument;
-
-            *info = PClassInfo (squareClass.cid, squareClass.cardinality, squareClass.category, squareClass.name);
-            return kResultOk;
+            return classInfo (index, info, [&] { return juceFactory.getClassInfo (index, info); },
+                              [&] { *info = PClassInfo (squareClass.cid, squareClass.cardinality, squareClass.category, squareClass.name); });
         }
 
         tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
         {
-            if (index != squareIndex())
-                return juceFactory.getClassInfo2 (index, info);
-
-            if (info == nullptr)
-                return kInvalidArgument;
-
-            *info = squareClass;
-            return kResultOk;
+            return classInfo (index, info, [&] { return juceFactory.getClassInfo2 (index, info); }, [&] { *info = squareClass; });
         }
 
         tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
         {
-            if (index != squareIndex())
-                return juceFactory.getClassInfoUnicode (index, info);
-
-            if (info == nullptr)
-                return kInvalidArgument;
-
-            info->fromAscii (squareClass);
-            return kResultOk;
+            return classInfo (index, info, [&] { return juceFactory.getClassInfoUnicode (index, info); }, [&] { info->fromAscii (squareClass); });
         }
 
         tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
@@ -122,6 +102,20 @@ namespace
 
     private:
         int32 squareIndex()  { return juceFactory.countClasses(); }
+
+        // The JUCE factory answers for its own classes; the square class is described here.
+        template <typename Info, typename AskJuce, typename Describe>
+        tresult classInfo (int32 index, Info* info, AskJuce&& askJuce, Describe&& describe)
+        {
+            if (index != squareIndex())
+                return askJuce();
+
+            if (info == nullptr)
+                return kInvalidArgument;
+
+            describe();
+            return kResultOk;
+        }
 
         IPluginFactory3& juceFactory;
         PClassInfo2 squareClass;
