@@ -40,10 +40,37 @@ else()
         JUCE_USE_MP3AUDIOFORMAT=1)
 endif()
 
-# Makes a static library that compiles JUCE modules (linked privately, so that their sources are
-# compiled into it alone) hand the modules' settings, its definitions and include folders, to
-# everything that links it, and builds it so that it can go into a plugin's shared object.
-function(quorvella_share_juce_modules target)
+# A static library of the JUCE modules every target of the project uses, compiled once: the
+# harness, the tests, the benchmarks and the reference instruments all link it. The modules are
+# linked privately, so that their sources are compiled into this library alone; their settings
+# (its definitions and include folders) are handed to everything that links it, so that every
+# consumer sees exactly the configuration the modules were compiled with. It is built so that it
+# can go into a plugin's shared object: position-independent, its symbols hidden.
+#
+# One configuration serves the harness and the instruments alike. Plugin hosting and the audio
+# devices are compiled into the instruments too, where they lie unused; JUCE's VST3 plugin wrapper
+# then takes the SDK's headers only, as the hosting code already compiles the SDK.
+function(quorvella_add_juce_modules target)
+    add_library(${target} STATIC)
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_audio_processors
+            juce::juce_audio_devices
+            juce::juce_audio_formats
+            juce::juce_dsp
+        PUBLIC
+            juce::juce_recommended_config_flags
+            quorvella_juce_codecs)
+    target_compile_definitions(${target}
+        PUBLIC
+            ${QUORVELLA_JUCE_BASE_DEFINITIONS}
+            JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+            JUCE_MODAL_LOOPS_PERMITTED=1
+            JUCE_PLUGINHOST_VST3=1
+            ${QUORVELLA_PLATFORM_DEFINITIONS}
+            JUCE_USE_FLAC=1
+            JUCE_USE_OGGVORBIS=1)
     target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     set_target_properties(${target} PROPERTIES
@@ -53,31 +80,15 @@ function(quorvella_share_juce_modules target)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# The JUCE modules the harness uses, compiled once into one static library that the harness,
-# the tests and the benchmarks all link. The module settings are public so that every consumer
-# sees exactly the configuration the modules were compiled with.
-add_library(quorvella_juce STATIC)
-target_link_libraries(quorvella_juce
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_dsp
-    PUBLIC
-        juce::juce_recommended_config_flags
-        quorvella_juce_codecs)
-target_compile_definitions(quorvella_juce
-    PUBLIC
-        ${QUORVELLA_JUCE_BASE_DEFINITIONS}
-        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-        JUCE_STANDALONE_APPLICATION=1
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_PLUGINHOST_VST3=1
-        ${QUORVELLA_PLATFORM_DEFINITIONS}
-        JUCE_USE_FLAC=1
-        JUCE_USE_OGGVORBIS=1)
-quorvella_share_juce_modules(quorvella_juce)
+quorvella_add_juce_modules(quorvella_juce)
+
+# The modules inside the reference instruments are never instrumented: they are the framework,
+# not the instruments' own code, and a hosted plugin is a binary the harness cannot instrument.
+# So when the harness's modules are (ThreadSanitizer), the instruments get a plain copy, which
+# compiles exactly as the normal build's modules do.
 if(QUORVELLA_SANITIZE_JUCE)
     quorvella_sanitize(quorvella_juce)
+    quorvella_add_juce_modules(quorvella_instrument_juce)
+else()
+    add_library(quorvella_instrument_juce ALIAS quorvella_juce)
 endif()

@@ -12,11 +12,22 @@ if(QUORVELLA_SANITIZE)
     add_link_options(-fsanitize=${QUORVELLA_SANITIZE})
 endif()
 
+set(QUORVELLA_SANITIZE_OPTIONS
+    -fsanitize=${QUORVELLA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+
+# Compiles the given targets' own sources with the sanitizers.
 function(quorvella_sanitize)
     if(QUORVELLA_SANITIZE)
         foreach(target IN LISTS ARGN)
-            target_compile_options(${target} PRIVATE
-                -fsanitize=${QUORVELLA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+            target_compile_options(${target} PRIVATE ${QUORVELLA_SANITIZE_OPTIONS})
         endforeach()
+    endif()
+endfunction()
+
+# Compiles only the given source files with the sanitizers, for a target that also compiles
+# framework sources (a plugin's JUCE wrapper).
+function(quorvella_sanitize_sources)
+    if(QUORVELLA_SANITIZE)
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${QUORVELLA_SANITIZE_OPTIONS}")
     endif()
 endfunction()

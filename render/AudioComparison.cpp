@@ -12,7 +12,7 @@ namespace quorvella
 
 namespace
 {
-    constexpr int chunkSamples = 65536;
+    constexpr int comparisonChunkSamples = 65536;
     constexpr int fftOrder = 12;
     constexpr int fftSize = 1 << fftOrder;
     constexpr float spectrumFloorDb = -120.0f;
@@ -93,14 +93,14 @@ namespace
     {
         const auto channels = result.numChannels;
         const auto tolerance = std::pow (10.0f, result.toleranceDbFs / 20.0f);
-        juce::AudioBuffer<float> a (channels, chunkSamples), b (channels, chunkSamples);
+        juce::AudioBuffer<float> a (channels, comparisonChunkSamples), b (channels, comparisonChunkSamples);
         AverageSpectrum spectrumA, spectrumB;
         auto maxDifference = 0.0f;
         auto sumOfSquares = 0.0;
 
-        for (juce::int64 start = 0; start < result.numSamples; start += chunkSamples)
+        for (juce::int64 start = 0; start < result.numSamples; start += comparisonChunkSamples)
         {
-            const auto count = static_cast<int> (std::min<juce::int64> (chunkSamples, result.numSamples - start));
+            const auto count = static_cast<int> (std::min<juce::int64> (comparisonChunkSamples, result.numSamples - start));
             rendered.read (&a, 0, count, start, true, true);
             reference.read (&b, 0, count, start, true, true);
 

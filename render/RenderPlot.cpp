@@ -14,7 +14,7 @@ namespace quorvella
 
 namespace
 {
-    constexpr int chunkSamples = 65536;
+    constexpr int plotChunkSamples = 65536;
     constexpr int spectrogramOrder = 11;
     constexpr int spectrogramSize = 1 << spectrogramOrder;
     constexpr int spectrogramColumnWidth = 4, spectrogramRowHeight = 2;
@@ -46,11 +46,11 @@ namespace
         const auto rmsLength = std::max<juce::int64> (1, std::llround (0.1 * sampleRate));
         double rmsSum = 0.0;
         juce::int64 rmsFill = 0;
-        juce::AudioBuffer<float> chunk (channels, chunkSamples);
+        juce::AudioBuffer<float> chunk (channels, plotChunkSamples);
 
-        for (juce::int64 start = 0; start < total; start += chunkSamples)
+        for (juce::int64 start = 0; start < total; start += plotChunkSamples)
         {
-            const auto count = static_cast<int> (std::min<juce::int64> (chunkSamples, total - start));
+            const auto count = static_cast<int> (std::min<juce::int64> (plotChunkSamples, total - start));
             read (chunk, start, count);
 
             for (int i = 0; i < count; ++i)
@@ -371,7 +371,7 @@ juce::Image drawRenderPlot (juce::AudioFormatReader& rendered, const PlotInputs&
                           referenceColour, shown == 1 ? juce::String ("reference") : "reference\n" + names[ch], inputs.noteOnSeconds, seconds);
 
         // The difference, rendered minus reference, of every channel in one row.
-        juce::AudioBuffer<float> other (channels, chunkSamples);
+        juce::AudioBuffer<float> other (channels, plotChunkSamples);
         const auto difference = summarise ([&] (juce::AudioBuffer<float>& buffer, juce::int64 start, int count)
                                            {
                                                rendered.read (&buffer, 0, count, start, true, true);

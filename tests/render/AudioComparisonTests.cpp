@@ -10,10 +10,10 @@ namespace quorvella
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double comparisonRate = 48000.0;
 
     // A reader of the buffer written as a 32-bit float WAV file in memory.
-    std::unique_ptr<juce::AudioFormatReader> readerOf (const juce::AudioBuffer<float>& samples, double sampleRate = rate)
+    std::unique_ptr<juce::AudioFormatReader> readerOf (const juce::AudioBuffer<float>& samples, double sampleRate = comparisonRate)
     {
         juce::MemoryBlock bytes;
         juce::WavAudioFormat wav;
@@ -27,7 +27,7 @@ namespace
     }
 
     AudioComparison compare (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& reference,
-                             double referenceRate = rate, float toleranceDbFs = -90.0f)
+                             double referenceRate = comparisonRate, float toleranceDbFs = -90.0f)
     {
         const auto a = readerOf (rendered), b = readerOf (reference, referenceRate);
         return compareAudio (*a, *b, toleranceDbFs);
@@ -35,7 +35,7 @@ namespace
 
     juce::AudioBuffer<float> tone (double hz, int channels = 2, int samples = 48000)
     {
-        return test::makeSine (channels, samples, hz, rate, 0.5f);
+        return test::makeSine (channels, samples, hz, comparisonRate, 0.5f);
     }
 }
 
@@ -58,7 +58,7 @@ TEST (AudioComparison, SampleDifferencesAgainstTheTolerance)
     EXPECT_NEAR (within.maxDifferenceDbFs, -100.0f, 0.5f);
     EXPECT_TRUE (describeComparison (within, "ref.wav").startsWith ("within tolerance of ref.wav (largest difference -100.0 dBFS"));
 
-    const auto strict = compare (nudged, reference, rate, -110.0f);
+    const auto strict = compare (nudged, reference, comparisonRate, -110.0f);
     EXPECT_TRUE (strict.differs());
     EXPECT_EQ (strict.firstDifferingSample, 30000);
 
@@ -66,7 +66,7 @@ TEST (AudioComparison, SampleDifferencesAgainstTheTolerance)
     // does not.
     auto broken = reference;
     broken.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-    const auto invalid = compare (broken, reference, rate, 0.0f);
+    const auto invalid = compare (broken, reference, comparisonRate, 0.0f);
     EXPECT_TRUE (invalid.differs());
     EXPECT_EQ (invalid.invalidMismatches, 1);
     EXPECT_EQ (invalid.firstDifferingSample, 100);
@@ -78,8 +78,8 @@ TEST (AudioComparison, ShapesThatCannotBeComparedSayWhy)
     struct Case { juce::AudioBuffer<float> rendered, reference; double referenceRate; const char* reason; };
     const Case cases[] = {
         { tone (440.0), tone (440.0), 44100.0, "sample rate 48000 Hz, the reference's 44100 Hz" },
-        { tone (440.0, 2), tone (440.0, 1), rate, "2 channels, the reference's 1" },
-        { tone (440.0, 2, 48000), tone (440.0, 2, 24000), rate, "48000 samples, the reference's 24000" },
+        { tone (440.0, 2), tone (440.0, 1), comparisonRate, "2 channels, the reference's 1" },
+        { tone (440.0, 2, 48000), tone (440.0, 2, 24000), comparisonRate, "48000 samples, the reference's 24000" },
     };
 
     for (const auto& c : cases)
@@ -98,14 +98,14 @@ TEST (AudioComparison, TheSpectraShowWhereTheyDiffer)
 {
     // The rendered file has an extra 3 kHz tone 40 dB down.
     auto rendered = tone (440.0);
-    const auto extra = test::makeSine (2, 48000, 3000.0, rate, 0.005f);
+    const auto extra = test::makeSine (2, 48000, 3000.0, comparisonRate, 0.005f);
 
     for (int ch = 0; ch < 2; ++ch)
         rendered.addFrom (ch, 0, extra, ch, 0, 48000);
 
     const auto comparison = compare (rendered, tone (440.0));
     EXPECT_TRUE (comparison.differs());
-    EXPECT_NEAR (comparison.spectrumMaxDifferenceHz, 3000.0f, 2.0f * rate / 4096.0);
+    EXPECT_NEAR (comparison.spectrumMaxDifferenceHz, 3000.0f, 2.0f * comparisonRate / 4096.0);
     EXPECT_GT (comparison.spectrumMaxDifferenceDb, 20.0f);
     EXPECT_EQ (comparison.firstDifferingSample, 1);     // the extra tone starts at 0 with a 0 sample
 }

@@ -14,8 +14,8 @@ namespace
         return { atMs, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)) };
     }
 
-    constexpr double rate = 48000.0;
-    const double firstBlockEndMs = 512.0 / rate * 1000.0;
+    constexpr double renderRate = 48000.0;
+    const double firstBlockEndMs = 512.0 / renderRate * 1000.0;
 }
 
 TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
@@ -26,7 +26,7 @@ TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
         noteOnAt (21.3333333, 5), noteOnAt (2000.0, 6),
     };
 
-    renderOffline (processor, events, 2 * 512, rate, 512, nullptr);
+    renderOffline (processor, events, 2 * 512, renderRate, 512, nullptr);
 
     struct Expected { int blockStart, offset, note; };
     const Expected expected[] = { { 0, 0, 1 }, { 0, 480, 2 }, { 512, 0, 3 }, { 512, 448, 4 }, { 512, 511, 5 } };
@@ -50,7 +50,7 @@ TEST (OfflineRender, BlocksCoverExactlyTheLength)
     for (const auto& c : cases)
     {
         test::RecordingPlugin processor (0, 2);
-        const auto output = renderOffline (processor, {}, c.samples, rate, 512, nullptr);
+        const auto output = renderOffline (processor, {}, c.samples, renderRate, 512, nullptr);
 
         EXPECT_EQ (processor.blockLengths(), c.blocks) << c.samples;
         EXPECT_EQ (output.getNumChannels(), 2);
@@ -65,7 +65,7 @@ TEST (OfflineRender, ProcessingWidthCoversEveryPluginChannel)
     for (const auto& [inputs, outputs] : shapes)
     {
         test::RecordingPlugin processor (inputs, outputs);
-        renderOffline (processor, {}, 100, rate, 512, nullptr);
+        renderOffline (processor, {}, 100, renderRate, 512, nullptr);
         EXPECT_EQ (processor.blockWidths().front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
     }
 }
@@ -83,7 +83,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
 
     {
         test::RecordingPlugin processor (2, 2);
-        const auto output = renderOffline (processor, {}, 1000, rate, 512, &mono);
+        const auto output = renderOffline (processor, {}, 1000, renderRate, 512, &mono);
 
         EXPECT_EQ (output.getSample (0, 0), 1.0f);
         EXPECT_EQ (output.getSample (1, 600), 601.0f);
@@ -93,7 +93,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
     }
     {
         test::RecordingPlugin processor (4, 2);
-        const auto output = renderOffline (processor, {}, 1000, rate, 512, &quad);
+        const auto output = renderOffline (processor, {}, 1000, renderRate, 512, &quad);
 
         EXPECT_EQ (output.getSample (0, 999), 1.0f);
         EXPECT_EQ (output.getSample (1, 999), 2.0f);
@@ -105,7 +105,7 @@ TEST (OfflineRender, SinkCanStopTheRender)
     test::RecordingPlugin processor (2, 2);
     int blocks = 0;
 
-    EXPECT_FALSE (renderOffline (processor, {}, {}, 10 * 512, rate, 512, nullptr,
+    EXPECT_FALSE (renderOffline (processor, {}, {}, 10 * 512, renderRate, 512, nullptr,
                                  [&] (const juce::AudioBuffer<float>&) { return ++blocks < 3; }));
     EXPECT_EQ (blocks, 3);
 }
@@ -117,11 +117,11 @@ TEST (OfflineRender, ParameterChangesSplitBlocksAtTheirSamples)
     const std::vector<ParameterChange> changes = {
         { 0, &level, 0.1f }, { 300, &level, 0.2f }, { 300, &level, 0.3f }, { 700, &level, 0.4f }, { 1024, &level, 0.5f },
     };
-    const auto sampleMs = [] (int sample) { return sample / rate * 1000.0; };
+    const auto sampleMs = [] (int sample) { return sample / renderRate * 1000.0; };
     std::vector<int> sinkLengths;
 
     EXPECT_TRUE (renderOffline (processor, { noteOnAt (sampleMs (100), 1), noteOnAt (sampleMs (300), 2), noteOnAt (sampleMs (800), 3) },
-                                changes, 3 * 512, rate, 512, nullptr,
+                                changes, 3 * 512, renderRate, 512, nullptr,
                                 [&] (const juce::AudioBuffer<float>& block) { sinkLengths.push_back (block.getNumSamples()); return true; }));
 
     // The sink still sees whole blocks; the plugin sees them split at 300 and 700, with the
@@ -143,12 +143,12 @@ TEST (OfflineRender, RenderLength)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::tuple<float, double, std::optional<int>> cases[] = {
-        { 2.0f, rate, 96000 }, { 0.01f, rate, 480 }, { 0.0f, rate, 0 },
+        { 2.0f, renderRate, 96000 }, { 0.01f, renderRate, 480 }, { 0.0f, renderRate, 0 },
         { 2.5f, 1.0, 2 }, { 3.5f, 1.0, 4 },
-        { 44739.0f, rate, 2147472000 },
-        { 44740.0f, rate, std::nullopt }, { -1.0f, rate, std::nullopt }, { -0.000001f, rate, 0 },
-        { inf, rate, std::nullopt }, { -inf, rate, std::nullopt },
-        { std::numeric_limits<float>::quiet_NaN(), rate, std::nullopt },
+        { 44739.0f, renderRate, 2147472000 },
+        { 44740.0f, renderRate, std::nullopt }, { -1.0f, renderRate, std::nullopt }, { -0.000001f, renderRate, 0 },
+        { inf, renderRate, std::nullopt }, { -inf, renderRate, std::nullopt },
+        { std::numeric_limits<float>::quiet_NaN(), renderRate, std::nullopt },
     };
 
     for (const auto& [seconds, sampleRate, expected] : cases)

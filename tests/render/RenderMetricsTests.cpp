@@ -10,7 +10,7 @@ namespace quorvella
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double metricsRate = 48000.0;
 
     double number (const juce::var& metrics, const char* name)  { return static_cast<double> (metrics[name]); }
 }
@@ -35,19 +35,19 @@ TEST (RenderMetrics, TwoSecondsOfSilenceGiveTheExactText)
                           "\"nanCount\": 0, \"infCount\": 0, \"clipSamples\": 0, \"rmsTimeSeries\": [" + series
                         + "], \"windows\": [" + windows + "]}";
 
-    EXPECT_EQ (toJsonText (computeRenderMetrics (silence, rate)), expected);
+    EXPECT_EQ (toJsonText (computeRenderMetrics (silence, metricsRate)), expected);
 }
 
 TEST (RenderMetrics, EmptyBuffersGiveAnEmptyObject)
 {
-    EXPECT_EQ (toJsonText (computeRenderMetrics (juce::AudioBuffer<float> (2, 0), rate)), "{}");
-    EXPECT_EQ (toJsonText (computeRenderMetrics (juce::AudioBuffer<float> (0, 100), rate)), "{}");
+    EXPECT_EQ (toJsonText (computeRenderMetrics (juce::AudioBuffer<float> (2, 0), metricsRate)), "{}");
+    EXPECT_EQ (toJsonText (computeRenderMetrics (juce::AudioBuffer<float> (0, 100), metricsRate)), "{}");
 }
 
 TEST (RenderMetrics, FullScaleSineInBothChannels)
 {
-    const auto sine = test::makeSine (2, 96000, 1000.0, rate, 1.0f);
-    const auto metrics = computeRenderMetrics (sine, rate);
+    const auto sine = test::makeSine (2, 96000, 1000.0, metricsRate, 1.0f);
+    const auto metrics = computeRenderMetrics (sine, metricsRate);
 
     int clipped = 0;
 
@@ -69,9 +69,9 @@ TEST (RenderMetrics, FullScaleSineInBothChannels)
 
 TEST (RenderMetrics, SineInTheLeftChannelOnly)
 {
-    auto sine = test::makeSine (2, 48000, 1000.0, rate, 1.0f);
+    auto sine = test::makeSine (2, 48000, 1000.0, metricsRate, 1.0f);
     sine.clear (1, 0, sine.getNumSamples());
-    const auto metrics = computeRenderMetrics (sine, rate);
+    const auto metrics = computeRenderMetrics (sine, metricsRate);
 
     EXPECT_NEAR (number (metrics, "peakDbFs"), -6.0206, 0.001);
     EXPECT_EQ (static_cast<int> (metrics["clipSamples"]), 0);
@@ -82,7 +82,7 @@ TEST (RenderMetrics, SineInTheLeftChannelOnly)
 
 TEST (RenderMetrics, MonoBuffersHaveNoChannelLevels)
 {
-    const auto metrics = computeRenderMetrics (test::makeSine (1, 9600, 440.0, rate, 0.5f), rate);
+    const auto metrics = computeRenderMetrics (test::makeSine (1, 9600, 440.0, metricsRate, 0.5f), metricsRate);
 
     EXPECT_EQ (number (metrics, "leftRmsDb"), -144.0);
     EXPECT_EQ (number (metrics, "rightRmsDb"), -144.0);
@@ -96,15 +96,15 @@ TEST (RenderMetrics, WindowAndSeriesLengthsFollowTheRenderLength)
 
     const Case cases[] = {
         { 2000, 0, 0, 0.0 },
-        { 2056, 0, 8, 257.0 / rate },
-        { 4799, 0, 8, 599.0 / rate },
-        { 4800, 1, 8, 600.0 / rate },
-        { 14399, 2, 8, 1799.0 / rate },
+        { 2056, 0, 8, 257.0 / metricsRate },
+        { 4799, 0, 8, 599.0 / metricsRate },
+        { 4800, 1, 8, 600.0 / metricsRate },
+        { 14399, 2, 8, 1799.0 / metricsRate },
     };
 
     for (const auto& c : cases)
     {
-        const auto metrics = computeRenderMetrics (test::makeSine (2, c.samples, 3000.0, rate, 0.5f), rate);
+        const auto metrics = computeRenderMetrics (test::makeSine (2, c.samples, 3000.0, metricsRate, 0.5f), metricsRate);
 
         EXPECT_EQ (metrics["rmsTimeSeries"].size(), c.seriesPoints) << c.samples;
         ASSERT_EQ (metrics["windows"].size(), c.windows) << c.samples;
@@ -116,7 +116,7 @@ TEST (RenderMetrics, WindowAndSeriesLengthsFollowTheRenderLength)
     }
 
     // 257-sample windows use a 256-point spectrum: 3000 Hz lands on bin 16 exactly.
-    const auto metrics = computeRenderMetrics (test::makeSine (2, 2056, 3000.0, rate, 0.5f), rate);
+    const auto metrics = computeRenderMetrics (test::makeSine (2, 2056, 3000.0, metricsRate, 0.5f), metricsRate);
     EXPECT_EQ (number (metrics["windows"][0], "peakHz"), 3000.0);
 }
 
@@ -129,7 +129,7 @@ TEST (RenderMetrics, InvalidSamplesAreCountedApart)
     buffer.setSample (1, 20, std::numeric_limits<float>::quiet_NaN());
     buffer.setSample (0, 30, std::numeric_limits<float>::infinity());
 
-    const auto metrics = computeRenderMetrics (buffer, rate);
+    const auto metrics = computeRenderMetrics (buffer, metricsRate);
 
     EXPECT_EQ (static_cast<int> (metrics["nanCount"]), 1);
     EXPECT_EQ (static_cast<int> (metrics["infCount"]), 1);
@@ -139,22 +139,22 @@ TEST (RenderMetrics, InvalidSamplesAreCountedApart)
 
 TEST (RenderMetrics, PeakFrequencyNeedsAtLeast64Samples)
 {
-    const auto sine = test::makeSine (1, 200, 6000.0, rate, 1.0f);
+    const auto sine = test::makeSine (1, 200, 6000.0, metricsRate, 1.0f);
 
-    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 63, rate), 0.0f);
-    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 64, rate), 6000.0f);   // bin 8 of 64
-    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 200, rate), 6000.0f);  // 128 points
+    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 63, metricsRate), 0.0f);
+    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 64, metricsRate), 6000.0f);   // bin 8 of 64
+    EXPECT_EQ (estimatePeakHz (sine.getReadPointer (0), 200, metricsRate), 6000.0f);  // 128 points
 }
 
 TEST (RenderMetrics, BlockByBlockEqualsWholeBuffer)
 {
     juce::Random random (7);
-    auto signal = test::makeSine (2, 50000, 523.25, rate, 0.7f);
+    auto signal = test::makeSine (2, 50000, 523.25, metricsRate, 0.7f);
 
     for (int i = 0; i < signal.getNumSamples(); ++i)
         signal.addSample (1, i, (random.nextFloat() - 0.5f) * 0.2f);
 
-    RenderMetricsAccumulator accumulator (2, signal.getNumSamples(), rate);
+    RenderMetricsAccumulator accumulator (2, signal.getNumSamples(), metricsRate);
 
     for (int start = 0, length = 1; start < signal.getNumSamples(); start += length, length = length * 3 % 997 + 1)
     {
@@ -163,7 +163,7 @@ TEST (RenderMetrics, BlockByBlockEqualsWholeBuffer)
         accumulator.addBlock (channels, length);
     }
 
-    EXPECT_EQ (toJsonText (accumulator.getResult()), toJsonText (computeRenderMetrics (signal, rate)));
+    EXPECT_EQ (toJsonText (accumulator.getResult()), toJsonText (computeRenderMetrics (signal, metricsRate)));
 }
 
 TEST (RenderMetrics, VeryLowSampleRatesUseOneSampleSeriesWindows)
