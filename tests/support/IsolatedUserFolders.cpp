@@ -64,7 +64,7 @@ IsolatedUserFolders::IsolatedUserFolders()
 
     const auto redirected = applicationDataFolder().getFullPathName();
     RegSetValueExW (key, appDataValue, 0, REG_SZ, reinterpret_cast<const BYTE*> (redirected.toWideCharPointer()),
-                    static_cast<DWORD> ((redirected.length() + 1) * sizeof (wchar_t)));
+                    static_cast<DWORD> (static_cast<size_t> (redirected.length() + 1) * sizeof (wchar_t)));
     RegCloseKey (key);
 }
 
