@@ -206,7 +206,7 @@ namespace
 
         const auto centre = area.getCentreY();
         const auto half = area.getHeight() / 2 - 2;
-        const auto yFor = [&] (float value) { return centre - static_cast<int> (std::lround (juce::jlimit (-1.0f, 1.0f, value) * half)); };
+        const auto yFor = [&] (float value) { return centre - static_cast<int> (std::lround (juce::jlimit (-1.0f, 1.0f, value) * static_cast<float> (half))); };
 
         g.setColour (juce::Colour (gridColour));
         g.drawHorizontalLine (centre, static_cast<float> (area.getX()), static_cast<float> (area.getRight()));
@@ -239,7 +239,7 @@ namespace
     {
         drawPanel (g, area, "RMS (100 ms)\ndBFS", 40);
 
-        const auto yFor = [&] (float db) { return static_cast<float> (area.getY()) + juce::jlimit (0.0f, 1.0f, db / -100.0f) * area.getHeight(); };
+        const auto yFor = [&] (float db) { return static_cast<float> (area.getY()) + juce::jlimit (0.0f, 1.0f, db / -100.0f) * static_cast<float> (area.getHeight()); };
 
         g.setFont (labelFont().withHeight (11.0f));
 
@@ -258,7 +258,7 @@ namespace
 
             for (size_t i = 0; i < series.size(); ++i)
             {
-                const auto x = static_cast<float> (area.getX()) + static_cast<float> ((i + 0.5) * 0.1 / seconds * area.getWidth());
+                const auto x = static_cast<float> (area.getX()) + static_cast<float> ((static_cast<double> (i) + 0.5) * 0.1 / seconds * area.getWidth());
                 i == 0 ? path.startNewSubPath (x, yFor (series[i])) : path.lineTo (x, yFor (series[i]));
             }
 

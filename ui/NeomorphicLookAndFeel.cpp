@@ -7,7 +7,7 @@ namespace quorvella
 
 namespace
 {
-    constexpr float cornerSize = 9.0f;
+    constexpr float comboBoxCornerSize = 9.0f;
 }
 
 NeomorphicLookAndFeel::NeomorphicLookAndFeel()
@@ -29,16 +29,16 @@ void NeomorphicLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
         const auto offset = 1.5f * static_cast<float> (n);
 
         g.setColour (juce::Colour (Palette::shadowDark).withAlpha (alpha));
-        g.fillRoundedRectangle (2.0f + offset, 2.0f + offset, w, h, cornerSize);
+        g.fillRoundedRectangle (2.0f + offset, 2.0f + offset, w, h, comboBoxCornerSize);
         g.setColour (juce::Colour (Palette::shadowLight).withAlpha (alpha));
-        g.fillRoundedRectangle (2.0f - offset, 2.0f - offset, w, h, cornerSize);
+        g.fillRoundedRectangle (2.0f - offset, 2.0f - offset, w, h, comboBoxCornerSize);
     }
 
     g.setColour (juce::Colour (Palette::face));
-    g.fillRoundedRectangle (2.0f, 2.0f, w, h, cornerSize);
+    g.fillRoundedRectangle (2.0f, 2.0f, w, h, comboBoxCornerSize);
 
     g.setColour (juce::Colour (box.hasKeyboardFocus (false) ? Palette::accentRim : Palette::rim));
-    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cornerSize, 1.0f);
+    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), comboBoxCornerSize, 1.0f);
 
     const auto right = static_cast<float> (width), middle = static_cast<float> (height) / 2.0f;
     juce::Path chevron;
