@@ -1,50 +1,24 @@
 #include "SynthHarnessApplication.h"
 
+#include "CommandModes.h"
 #include "DeviceCommands.h"
 #include "WindowEnvironment.h"
 #include "common/CommandLine.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "platform/ScreenCapture.h"
-#include "render/CheckCommand.h"
-#include "render/SynthSupervision.h"
 
 namespace quorvella
 {
 
-namespace
-{
-    int runHelpCommand (const juce::StringArray&, ConsoleOutput& console)
-    {
-        for (const auto& line : usageLines())
-            console.printLine (line);
-
-        return 0;
-    }
-}
-
 void SynthHarnessApplication::initialise (const juce::String& commandLine)
 {
     const auto tokens = tokeniseCommandLine (commandLine);
-    const OptionReader mode (tokens, OptionMode::any);
 
-    // The command modes, the first given in this order winning.
-    const std::pair<const char*, Command> commands[] = {
-        { "--help",         runHelpCommand },
-        { "--list-plugins", runSupervisedListPluginsCommand },
-        { "--list-params",  runSupervisedListParamsCommand },
-        { "--check",        runCheckCommand },
-        { "--render-live",  runSupervisedLiveRenderCommand },
-        { "--render",       runSupervisedRenderCommand },
-    };
-
-    for (const auto& [option, command] : commands)
+    if (const auto* mode = chosenCommandMode (tokens))
     {
-        if (mode.isGiven (option))
-        {
-            postCommandAndQuit (command, tokens);
-            return;
-        }
+        postCommandAndQuit (mode->run, tokens);
+        return;
     }
 
     const auto options = parseWindowModeOptions (tokens);

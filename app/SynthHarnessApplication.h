@@ -9,12 +9,11 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** The harness's application object. With "--help" it prints the usage text and quits; with
-    "--list-plugins", "--list-params", "--render-live" or "--render" (the first of these given,
-    in that order) it runs that command inside the message loop and quits with its exit code;
-    otherwise it prepares the
-    window mode's environment, opens the main window, runs the device options and serves until
-    it is asked to quit. */
+/** The harness's application object. With a command mode (see CommandModes.h) it runs that
+    command inside the message loop and quits with its exit code (a supervised render mode runs
+    here in its supervised copy: see Main.cpp); otherwise it prepares the window
+    mode's environment, opens the main window, runs the device options and serves until it is
+    asked to quit. */
 class SynthHarnessApplication final : public juce::JUCEApplication
 {
 public:

@@ -1,5 +1,6 @@
 // Supervised copies of the harness on Linux: posix_spawn of /proc/self/exe with the arguments
-// from /proc/self/cmdline, standard output through a pipe that is read while the copy runs.
+// from /proc/self/cmdline, or a fork before the application starts; standard output through a
+// pipe that is read while the copy runs.
 
 #include "Processes.h"
 
@@ -76,18 +77,83 @@ namespace
         ~SpawnActions() { ::posix_spawn_file_actions_destroy (&actions); }
         posix_spawn_file_actions_t actions;
     };
+
+    // Waits for a started copy, collecting what it writes to `output` (the read end of its
+    // standard output's pipe, closed here).
+    CopyEnding superviseCopy (pid_t child, int output, double started, std::optional<double> timeLimitSeconds)
+    {
+        CopyEnding ending;
+        ::fcntl (output, F_SETFL, ::fcntl (output, F_GETFL) | O_NONBLOCK);
+
+        // The copy's output is read as it comes, so that it never waits on a full pipe. A process
+        // the copy started may hold the pipe open after the copy has ended: the copy's end is what
+        // counts, not the pipe's.
+        auto pipeOpen = true;
+        int status = 0;
+
+        for (;;)
+        {
+            if (pipeOpen)
+            {
+                pollfd readable { output, POLLIN, 0 };
+                ::poll (&readable, 1, 20);
+                pipeOpen = drain (output, ending.standardOutput);
+            }
+            else
+            {
+                ::usleep (20000);
+            }
+
+            const auto waited = ::waitpid (child, &status, WNOHANG);
+
+            if (waited == child)
+                break;
+
+            if (waited < 0 && errno != EINTR)
+            {
+                ::close (output);
+                return ending;
+            }
+
+            if (timeLimitSeconds.has_value() && juce::Time::getMillisecondCounterHiRes() - started > *timeLimitSeconds * 1000.0)
+            {
+                ::kill (child, SIGKILL);
+                ::waitpid (child, &status, 0);
+                ::close (output);
+                ending.kind = CopyEnding::Kind::timedOut;
+                return ending;
+            }
+        }
+
+        if (pipeOpen)
+            drain (output, ending.standardOutput);
+
+        ::close (output);
+
+        if (WIFSIGNALED (status))
+        {
+            ending.kind = CopyEnding::Kind::crashed;
+            ending.crash = "signal " + signalName (WTERMSIG (status));
+        }
+        else
+        {
+            ending.kind = CopyEnding::Kind::exited;
+            ending.exitCode = WEXITSTATUS (status);
+        }
+
+        return ending;
+    }
 }
 
 CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
 {
-    CopyEnding ending;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto arguments = ownArguments();
 
     int pipe[2];
 
     if (arguments.empty() || ::pipe2 (pipe, O_CLOEXEC) != 0)
-        return ending;
+        return {};
 
     std::vector<char*> argv;
 
@@ -116,68 +182,45 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     if (spawned != 0)
     {
         ::close (pipe[0]);
-        return ending;
+        return {};
     }
 
-    ::fcntl (pipe[0], F_SETFL, ::fcntl (pipe[0], F_GETFL) | O_NONBLOCK);
+    return superviseCopy (child, pipe[0], started, timeLimitSeconds);
+}
 
-    // The copy's output is read as it comes, so that it never waits on a full pipe. A process
-    // the copy started may hold the pipe open after the copy has ended: the copy's end is what
-    // counts, not the pipe's.
-    auto pipeOpen = true;
-    int status = 0;
+CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto parent = ::getpid();
+    int pipe[2];
 
-    for (;;)
+    if (::pipe2 (pipe, O_CLOEXEC) != 0)
+        return {};
+
+    const auto child = ::fork();
+
+    if (child == 0)
     {
-        if (pipeOpen)
-        {
-            pollfd readable { pipe[0], POLLIN, 0 };
-            ::poll (&readable, 1, 20);
-            pipeOpen = drain (pipe[0], ending.standardOutput);
-        }
-        else
-        {
-            ::usleep (20000);
-        }
+        ::dup2 (pipe[1], STDOUT_FILENO);
+        ::close (pipe[0]);
+        ::close (pipe[1]);
+        ::setenv (marker.toRawUTF8(), juce::String (parent).toRawUTF8(), 1);
+        prepareSupervisedCopy (marker);
 
-        const auto waited = ::waitpid (child, &status, WNOHANG);
-
-        if (waited == child)
-            break;
-
-        if (waited < 0 && errno != EINTR)
-        {
-            ::close (pipe[0]);
-            return ending;
-        }
-
-        if (timeLimitSeconds.has_value() && juce::Time::getMillisecondCounterHiRes() - started > *timeLimitSeconds * 1000.0)
-        {
-            ::kill (child, SIGKILL);
-            ::waitpid (child, &status, 0);
-            ::close (pipe[0]);
-            ending.kind = CopyEnding::Kind::timedOut;
-            return ending;
-        }
+        CopyEnding copy;
+        copy.kind = CopyEnding::Kind::isTheCopy;
+        return copy;
     }
 
-    if (pipeOpen)
-        drain (pipe[0], ending.standardOutput);
+    ::close (pipe[1]);
 
-    ::close (pipe[0]);
-
-    if (WIFSIGNALED (status))
+    if (child < 0)
     {
-        ending.kind = CopyEnding::Kind::crashed;
-        ending.crash = "signal " + signalName (WTERMSIG (status));
-    }
-    else
-    {
-        ending.kind = CopyEnding::Kind::exited;
-        ending.exitCode = WEXITSTATUS (status);
+        ::close (pipe[0]);
+        return {};
     }
 
-    return ending;
+    return superviseCopy (child, pipe[0], started, timeLimitSeconds);
 }
 
 void prepareSupervisedCopy (const juce::String& marker)

@@ -15,7 +15,8 @@ struct CopyEnding
         exited,     // it returned an exit code
         timedOut,   // it was still running when the time limit passed, and was stopped
         crashed,    // a signal (or on Windows an exception) ended it
-        notStarted  // it could not be started
+        notStarted, // it could not be started
+        isTheCopy   // this process is the copy (see splitOffSupervisedCopy)
     };
 
     Kind kind = Kind::notStarted;
@@ -30,6 +31,14 @@ struct CopyEnding
     limit, a copy still running when it passes is stopped at once (with whatever it started).
     The copy also ends when this process dies. */
 CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds);
+
+/** runSupervisedCopy for a program that has not started its application yet: one thread, no
+    event loop, nothing buffered on its standard streams. Outside Windows the copy is a fork of
+    this process, so nothing is loaded or initialised twice: in the copy this call returns at once with
+    kind isTheCopy, `marker` set and the copy prepared (see prepareSupervisedCopy), and the copy
+    goes on to start the application. On Windows the copy is this program started again, which
+    begins at main with `marker` set. */
+CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds);
 
 /** Called first thing in a supervised copy (`marker` as given to runSupervisedCopy): it ends
     with its parent, and a crash ends it at once with the crash's code instead of waiting on a

@@ -173,6 +173,11 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     return ending;
 }
 
+CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+{
+    return runSupervisedCopy (marker, timeLimitSeconds);
+}
+
 void prepareSupervisedCopy (const juce::String&)
 {
     SetErrorMode (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);

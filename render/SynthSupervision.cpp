@@ -1,7 +1,6 @@
 #include "SynthSupervision.h"
 
 #include "LiveRender.h"
-#include "PluginQueries.h"
 #include "RenderRunner.h"
 #include "common/ConsoleOutput.h"
 #include "common/FileReplacement.h"
@@ -46,6 +45,7 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
         case Kind::crashed:
             return { synthCrashed, messagePrefix + ": the synth crashed (" + ending.crash + ")", false };
         case Kind::notStarted:
+        case Kind::isTheCopy:
             break;
     }
 
@@ -53,12 +53,13 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
     return {};
 }
 
-int runSupervised (const SupervisedCommand& command, const juce::StringArray& tokens, ConsoleOutput& console)
+std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const juce::StringArray& tokens, ConsoleOutput& console)
 {
+    // A copy started again from the beginning (where a process cannot fork).
     if (platform::getEnvironmentVariable (supervisedCopyMarker).isNotEmpty())
     {
         platform::prepareSupervisedCopy (supervisedCopyMarker);
-        return command.run (tokens, console);
+        return std::nullopt;
     }
 
     const auto limit = readTimeLimit (tokens, command.mode);
@@ -70,10 +71,10 @@ int runSupervised (const SupervisedCommand& command, const juce::StringArray& to
         return timeLimitInvalid;
     }
 
-    const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds);
+    const auto ending = platform::splitOffSupervisedCopy (supervisedCopyMarker, limit.seconds);
 
-    if (ending.kind == platform::CopyEnding::Kind::notStarted)
-        return command.run (tokens, console);
+    if (ending.kind == platform::CopyEnding::Kind::isTheCopy || ending.kind == platform::CopyEnding::Kind::notStarted)
+        return std::nullopt;
 
     const auto verdict = judgeEnding (ending, command.messagePrefix, limit.seconds.value_or (0.0));
 
@@ -95,24 +96,8 @@ int runSupervised (const SupervisedCommand& command, const juce::StringArray& to
     return verdict.exitCode;
 }
 
-int runSupervisedRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    return runSupervised ({ "RenderRunner", OptionMode::render, runRenderCommand, renderOutputFiles }, tokens, console);
-}
-
-int runSupervisedLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    return runSupervised ({ "render-live", OptionMode::liveRender, runLiveRenderCommand, liveRenderOutputFiles }, tokens, console);
-}
-
-int runSupervisedListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    return runSupervised ({ "RenderRunner", OptionMode::render, runListPluginsCommand, noOutputFiles }, tokens, console);
-}
-
-int runSupervisedListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    return runSupervised ({ "RenderRunner", OptionMode::render, runListParamsCommand, noOutputFiles }, tokens, console);
-}
+const SupervisedCommand renderSupervision { "RenderRunner", OptionMode::render, renderOutputFiles };
+const SupervisedCommand liveRenderSupervision { "render-live", OptionMode::liveRender, liveRenderOutputFiles };
+const SupervisedCommand pluginQuerySupervision { "RenderRunner", OptionMode::render, noOutputFiles };
 
 } // namespace quorvella

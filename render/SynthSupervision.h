@@ -27,9 +27,13 @@ struct SupervisedCommand
 {
     const char* messagePrefix;                                           // "RenderRunner", "render-live"
     OptionMode mode;                                                     // whose "--timeout=" counts
-    int (*run) (const juce::StringArray& tokens, ConsoleOutput&);        // the render itself
     std::vector<juce::File> (*outputFiles) (const juce::StringArray&);   // the files it may replace
 };
+
+/** "--render", "--render-live", and the plugin queries "--list-plugins" and "--list-params". */
+extern const SupervisedCommand renderSupervision;
+extern const SupervisedCommand liveRenderSupervision;
+extern const SupervisedCommand pluginQuerySupervision;
 
 /** The time limit given by "--timeout=" in that mode's tokens: nothing when absent; a value
     that is not a positive, finite number of seconds is refused (the outer optional is then
@@ -54,18 +58,13 @@ struct SupervisionVerdict
 
 SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String& messagePrefix, double timeLimitSeconds);
 
-/** Runs a render mode so that a synth which hangs or crashes cannot take the harness with it:
-    the render runs in a supervised copy of this process, which the harness waits for (up to the
-    time limit), then it passes on the copy's output and exit code — or reports the hang (exit 3)
-    or the crash (exit 4) with nothing on standard output, deletes the copy's temporary files and
-    leaves every output file as it was. In the copy itself the render simply runs. When no copy
-    can be started the render runs in this process. */
-int runSupervised (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
-
-/** "--render", "--render-live", "--list-plugins" and "--list-params", supervised. */
-int runSupervisedRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
-int runSupervisedLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
-int runSupervisedListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput&);
-int runSupervisedListParamsCommand (const juce::StringArray& tokens, ConsoleOutput&);
+/** Called before the application starts, so that a synth which hangs or crashes cannot take
+    the harness with it: the render mode runs in a supervised copy of this process, which the
+    harness waits for (up to the time limit), then it passes on the copy's output and returns its
+    exit code — or reports the hang (exit 3) or the crash (exit 4) with nothing on standard
+    output, deletes the copy's temporary files and leaves every output file as it was. A refused
+    time limit returns 2. Returns nothing when the render is to run in this process: in the copy
+    itself, or when no copy can be started. */
+std::optional<int> superviseBeforeStart (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
 
 } // namespace quorvella
