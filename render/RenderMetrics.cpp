@@ -143,10 +143,51 @@ void RenderMetricsAccumulator::keepSpectrumSamples (const float* mono, int count
 
 void RenderMetricsAccumulator::addChunk (const float* mono, const float* left, const float* right, int count)
 {
+    // The chunk goes in runs that end where a series point or an analysis window ends, so that
+    // the loop over a run's samples keeps no counts of its own.
+    for (int done = 0; done < count;)
+    {
+        const auto seriesOpen = static_cast<int> (seriesRmsDb.size()) < seriesPoints;
+        const auto windowOpen = currentWindow < windowCount;
+        auto length = count - done;
+
+        if (seriesOpen)
+            length = juce::jmin (length, seriesLength - seriesFill);
+
+        if (windowOpen)
+            length = juce::jmin (length, windowLength - windowFill);
+
+        addRun (mono + done, left + done, right + done, length, seriesOpen, windowOpen);
+        done += length;
+
+        if (seriesOpen && (seriesFill += length) == seriesLength)
+        {
+            seriesRmsDb.push_back (rmsDb (seriesSumOfSquares, seriesLength));
+            seriesSumOfSquares = 0.0f;
+            seriesFill = 0;
+        }
+
+        if (windowOpen && (windowFill += length) == windowLength)
+        {
+            ++currentWindow;
+            windowFill = 0;
+        }
+    }
+
+    position += count;
+}
+
+void RenderMetricsAccumulator::addRun (const float* mono, const float* left, const float* right, int count, bool toSeries, bool toWindow)
+{
     // Every sum runs sample by sample in single precision; keeping them in one loop lets the
-    // independent running sums proceed side by side.
+    // independent running sums proceed side by side. They are local while the loop runs: as
+    // members they would go through memory at every sample, because the samples could (for all
+    // the compiler knows) lie in this object.
+    auto clips = clipSamples, nans = nanCount, infs = infCount;
+    auto runPeak = peak, runSumOfSquares = sumOfSquares, runSum = sum;
+    auto leftSum = leftSumOfSquares, rightSum = rightSumOfSquares;
     auto seriesSum = seriesSumOfSquares;
-    auto windowSum = currentWindow < windowCount ? windowSumOfSquares[static_cast<size_t> (currentWindow)] : 0.0f;
+    auto windowSum = toWindow ? windowSumOfSquares[static_cast<size_t> (currentWindow)] : 0.0f;
 
     for (int i = 0; i < count; ++i)
     {
@@ -156,54 +197,42 @@ void RenderMetricsAccumulator::addChunk (const float* mono, const float* left, c
         if (std::isfinite (x))
         {
             const auto magnitude = std::abs (x);
-            clipSamples += magnitude > clipThreshold ? 1 : 0;
-            peak = juce::jmax (peak, magnitude);
-            sumOfSquares += square;
-            sum += x;
+            clips += magnitude > clipThreshold ? 1 : 0;
+            runPeak = juce::jmax (runPeak, magnitude);
+            runSumOfSquares += square;
+            runSum += x;
         }
         else if (std::isnan (x))
         {
-            ++nanCount;
+            ++nans;
         }
         else
         {
-            ++infCount;
+            ++infs;
         }
 
-        leftSumOfSquares += left[i] * left[i];
-        rightSumOfSquares += right[i] * right[i];
+        leftSum += left[i] * left[i];
+        rightSum += right[i] * right[i];
 
-        if (static_cast<int> (seriesRmsDb.size()) < seriesPoints)
-        {
+        if (toSeries)
             seriesSum += square;
 
-            if (++seriesFill == seriesLength)
-            {
-                seriesRmsDb.push_back (rmsDb (seriesSum, seriesLength));
-                seriesSum = 0.0f;
-                seriesFill = 0;
-            }
-        }
-
-        if (currentWindow < windowCount)
-        {
+        if (toWindow)
             windowSum += square;
-
-            if (++windowFill == windowLength)
-            {
-                windowSumOfSquares[static_cast<size_t> (currentWindow++)] = windowSum;
-                windowSum = 0.0f;
-                windowFill = 0;
-            }
-        }
     }
 
+    clipSamples = clips;
+    nanCount = nans;
+    infCount = infs;
+    peak = runPeak;
+    sumOfSquares = runSumOfSquares;
+    sum = runSum;
+    leftSumOfSquares = leftSum;
+    rightSumOfSquares = rightSum;
     seriesSumOfSquares = seriesSum;
 
-    if (currentWindow < windowCount)
+    if (toWindow)
         windowSumOfSquares[static_cast<size_t> (currentWindow)] = windowSum;
-
-    position += count;
 }
 
 juce::var RenderMetricsAccumulator::getResult() const

@@ -36,6 +36,7 @@ public:
 
 private:
     void addChunk (const float* mono, const float* left, const float* right, int count);
+    void addRun (const float* mono, const float* left, const float* right, int count, bool toSeries, bool toWindow);
     void keepSpectrumSamples (const float* mono, int count);
 
     const int numChannels;
