@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 extern char** environ;
@@ -91,6 +92,11 @@ namespace
         auto pipeOpen = true;
         int status = 0;
 
+        // Once the pipe has ended the copy is normally ending too, but it can close the pipe a
+        // moment before it can be waited for: it is looked at again soon, then less and less often
+        // (it may also have closed its output and gone on).
+        useconds_t pause = 250;
+
         for (;;)
         {
             if (pipeOpen)
@@ -101,7 +107,8 @@ namespace
             }
             else
             {
-                ::usleep (20000);
+                ::usleep (pause);
+                pause = std::min (pause * 2, useconds_t { 20000 });
             }
 
             const auto waited = ::waitpid (child, &status, WNOHANG);
