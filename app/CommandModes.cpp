@@ -8,6 +8,8 @@
 #include "render/RenderRunner.h"
 #include "render/SynthSupervision.h"
 
+#include <juce_events/juce_events.h>
+
 namespace quorvella
 {
 
@@ -41,6 +43,16 @@ const CommandMode* chosenCommandMode (const juce::StringArray& tokens)
             return &mode;
 
     return nullptr;
+}
+
+int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, ConsoleOutput& console)
+{
+    if (mode.supervision != nullptr)
+        if (const auto exitCode = superviseBeforeStart (*mode.supervision, tokens, console))
+            return *exitCode;
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    return mode.run (tokens, console);
 }
 
 } // namespace quorvella

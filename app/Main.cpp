@@ -1,13 +1,11 @@
-// The process entry: START_JUCE_APPLICATION's, with one step before the application starts. A
-// render mode whose synth could hang or crash the harness is handed to a supervised copy of the
-// process here, while the process is still one thread with nothing started, so that the copy
-// can be a plain fork of it.
+// The process entry: START_JUCE_APPLICATION's, except that a command mode runs here in place of
+// the application, which is the window mode. A render mode is handed to its supervised copy
+// before anything has started, so that the copy can be a plain fork of this process.
 
 #include "CommandModes.h"
 #include "SynthHarnessApplication.h"
 #include "common/CommandLine.h"
 #include "common/ConsoleOutput.h"
-#include "render/SynthSupervision.h"
 
 #if ! JUCE_WINDOWS
 namespace juce
@@ -33,9 +31,8 @@ extern "C" JUCE_MAIN_FUNCTION
 
     const auto tokens = quorvella::tokeniseCommandLine (juce::JUCEApplicationBase::getCommandLineParameters());
 
-    if (const auto* mode = quorvella::chosenCommandMode (tokens); mode != nullptr && mode->supervision != nullptr)
-        if (const auto exitCode = quorvella::superviseBeforeStart (*mode->supervision, tokens, quorvella::processConsole()))
-            return *exitCode;
+    if (const auto* mode = quorvella::chosenCommandMode (tokens))
+        return quorvella::runCommandMode (*mode, tokens, quorvella::processConsole());
 
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

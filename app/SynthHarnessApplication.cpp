@@ -1,6 +1,5 @@
 #include "SynthHarnessApplication.h"
 
-#include "CommandModes.h"
 #include "DeviceCommands.h"
 #include "WindowEnvironment.h"
 #include "common/CommandLine.h"
@@ -14,13 +13,6 @@ namespace quorvella
 void SynthHarnessApplication::initialise (const juce::String& commandLine)
 {
     const auto tokens = tokeniseCommandLine (commandLine);
-
-    if (const auto* mode = chosenCommandMode (tokens))
-    {
-        postCommandAndQuit (mode->run, tokens);
-        return;
-    }
-
     const auto options = parseWindowModeOptions (tokens);
     prepareWindowEnvironment (options);
 
@@ -58,15 +50,6 @@ void SynthHarnessApplication::dispatchDeviceCommands (const juce::StringArray& t
 void SynthHarnessApplication::systemRequestedQuit()
 {
     quit();
-}
-
-void SynthHarnessApplication::postCommandAndQuit (Command command, const juce::StringArray& tokens)
-{
-    juce::MessageManager::callAsync ([this, command, tokens]
-    {
-        setApplicationReturnValue (command (tokens, processConsole()));
-        systemRequestedQuit();
-    });
 }
 
 } // namespace quorvella

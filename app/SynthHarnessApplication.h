@@ -7,13 +7,9 @@
 namespace quorvella
 {
 
-class ConsoleOutput;
-
-/** The harness's application object. With a command mode (see CommandModes.h) it runs that
-    command inside the message loop and quits with its exit code (a supervised render mode runs
-    here in its supervised copy: see Main.cpp); otherwise it prepares the window
-    mode's environment, opens the main window, runs the device options and serves until it is
-    asked to quit. */
+/** The harness's application object: the window mode (the command modes run without it, see
+    Main.cpp). It prepares the window mode's environment, opens the main window, runs the device
+    options and serves until it is asked to quit. */
 class SynthHarnessApplication final : public juce::JUCEApplication
 {
 public:
@@ -32,12 +28,6 @@ public:
     void dispatchDeviceCommands (const juce::StringArray& tokens);
 
 private:
-    using Command = int (*) (const juce::StringArray&, ConsoleOutput&);
-
-    /** Posts one call that runs the command on the message loop, keeps its result as the
-        process exit code and quits. */
-    void postCommandAndQuit (Command, const juce::StringArray& tokens);
-
     std::unique_ptr<MainWindow> mainWindow;
 };
 
