@@ -78,7 +78,7 @@ def run(command, cwd):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -94,14 +94,20 @@ def main():
             return run([harness, "--render", f"--synth={bundle}", f"--script={script}", f"--seconds={seconds}"], work)
 
         # Each program is also timed rendering nothing: the difference is the cost of the render
-        # itself, without process start-up and plugin loading.
-        def best(command):
-            return min(run(command, work)[0] for _ in range(args.runs))
+        # itself, without process start-up and plugin loading. The commands take turns, round
+        # after round, so that a slower spell of the machine meets all of them alike.
+        def best(*commands):
+            times = [[] for _ in commands]
+            for _ in range(args.runs):
+                for command, taken in zip(commands, times):
+                    taken.append(run(command, work)[0])
+            return [min(taken) for taken in times]
 
-        harness_60 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=60"])
-        harness_0 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=0"])
-        bare_60 = best([bare, bundle, script, "60"])
-        bare_0 = best([bare, bundle, script, "0"])
+        harness_60, harness_0, bare_60, bare_0 = best(
+            [harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=60"],
+            [harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=0"],
+            [bare, bundle, script, "60"],
+            [bare, bundle, script, "0"])
 
         print(f"render speed, 60 s of the reference instrument (best of {args.runs} processes):")
         print(f"  {'':24} {'whole process':>14} {'0 s render':>11} {'60 s render alone':>18}")
@@ -110,8 +116,9 @@ def main():
         print(f"  ratio, whole process     {harness_60 / bare_60:8.3f}")
         print(f"  ratio, render alone      {(harness_60 - harness_0) / (bare_60 - bare_0):8.3f}  (target <= 1.10)")
 
-        block_1 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=10", "--block-size=1"])
-        block_512 = best([harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=10", "--block-size=512"])
+        block_1, block_512 = best(
+            [harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=10", "--block-size=1"],
+            [harness, "--render", f"--synth={bundle}", f"--script={script}", "--seconds=10", "--block-size=512"])
         print(f"block size, 10 s of the reference instrument (best of {args.runs} processes):")
         print(f"  --block-size=512  {block_512 * 1000:8.1f} ms")
         print(f"  --block-size=1    {block_1 * 1000:8.1f} ms  ({block_1 / block_512:.1f} x)")
