@@ -208,9 +208,13 @@ CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<dou
 
     if (child == 0)
     {
+        // Either end may itself have become standard output's number, when that was closed.
         ::dup2 (pipe[1], STDOUT_FILENO);
-        ::close (pipe[0]);
-        ::close (pipe[1]);
+        ::fcntl (STDOUT_FILENO, F_SETFD, 0);
+
+        for (const auto end : pipe)
+            if (end != STDOUT_FILENO)
+                ::close (end);
         ::setenv (marker.toRawUTF8(), juce::String (parent).toRawUTF8(), 1);
         prepareSupervisedCopy (marker);
 

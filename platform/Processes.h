@@ -32,12 +32,12 @@ struct CopyEnding
     The copy also ends when this process dies. */
 CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds);
 
-/** runSupervisedCopy for a program that has not started its application yet: one thread, no
-    event loop, nothing buffered on its standard streams. Outside Windows the copy is a fork of
-    this process, so nothing is loaded or initialised twice: in the copy this call returns at once with
-    kind isTheCopy, `marker` set and the copy prepared (see prepareSupervisedCopy), and the copy
-    goes on to start the application. On Windows the copy is this program started again, which
-    begins at main with `marker` set. */
+/** runSupervisedCopy for a program that has started nothing yet: one thread, no event loop,
+    nothing buffered on its standard streams. Outside Windows the copy is a fork of this process,
+    so nothing is loaded or initialised twice: in the copy this call returns at once with kind
+    isTheCopy, `marker` set and the copy prepared (see prepareSupervisedCopy), and the copy goes
+    on with the program. On Windows the copy is this program started again, which begins at main
+    with `marker` set. */
 CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds);
 
 /** Called first thing in a supervised copy (`marker` as given to runSupervisedCopy): it ends

@@ -58,13 +58,13 @@ struct SupervisionVerdict
 
 SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String& messagePrefix, double timeLimitSeconds);
 
-/** Called before the application starts, so that a synth which hangs or crashes cannot take
-    the harness with it: the render mode runs in a supervised copy of this process, which the
-    harness waits for (up to the time limit), then it passes on the copy's output and returns its
-    exit code — or reports the hang (exit 3) or the crash (exit 4) with nothing on standard
-    output, deletes the copy's temporary files and leaves every output file as it was. A refused
-    time limit returns 2. Returns nothing when the render is to run in this process: in the copy
-    itself, or when no copy can be started. */
+/** Called first thing in the process, before the framework starts, so that a synth which
+    hangs or crashes cannot take the harness with it: the render mode runs in a supervised copy
+    of this process, which the harness waits for (up to the time limit), then it passes on the
+    copy's output and returns its exit code — or reports the hang (exit 3) or the crash (exit 4)
+    with nothing on standard output, deletes the copy's temporary files and leaves every output
+    file as it was. A refused time limit returns 2. Returns nothing when the render is to run in
+    this process: in the copy itself, or when no copy can be started. */
 std::optional<int> superviseBeforeStart (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
 
 } // namespace quorvella
