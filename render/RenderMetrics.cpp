@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <map>
+
 namespace quorvella
 {
 
@@ -38,39 +40,81 @@ float metricsDb (float magnitude)
     return magnitude > 1.0e-10f ? 20.0f * std::log10 (magnitude) : -144.0f;
 }
 
+namespace
+{
+    // The Hann window and the transform of one size, made once for every spectrum of that size.
+    class PeakFinder
+    {
+    public:
+        explicit PeakFinder (int fftSize)
+            : size (fftSize), window (static_cast<size_t> (fftSize)), fft (juce::roundToInt (std::log2 (fftSize))),
+              input (window.size()), output (window.size())
+        {
+            for (int i = 0; i < size; ++i)
+                window[static_cast<size_t> (i)] = 0.5f * (1.0f - std::cos (6.2831855f * static_cast<float> (i) / static_cast<float> (size - 1)));
+        }
+
+        // The strongest bin of the first `size` samples, in Hz.
+        float peakHz (const float* samples, double sampleRate)
+        {
+            for (size_t i = 0; i < window.size(); ++i)
+                input[i] = { samples[i] * window[i], 0.0f };
+
+            fft.perform (input.data(), output.data(), false);
+
+            int bestBin = 1;
+            float bestMagnitude = 0.0f;
+
+            for (int k = 1; k < size / 2; ++k)
+            {
+                const auto& bin = output[static_cast<size_t> (k)];
+                const auto magnitude = std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
+
+                if (magnitude > bestMagnitude)
+                {
+                    bestMagnitude = magnitude;
+                    bestBin = k;
+                }
+            }
+
+            return static_cast<float> (bestBin) * static_cast<float> (sampleRate) / static_cast<float> (size);
+        }
+
+    private:
+        const int size;
+        std::vector<float> window;
+        juce::dsp::FFT fft;
+        std::vector<juce::dsp::Complex<float>> input, output;
+    };
+
+    // Peak frequencies of several spectra, each size's window and transform made once.
+    class PeakFinders
+    {
+    public:
+        float peakHz (const std::vector<float>& samples, double sampleRate)
+        {
+            const auto size = fftSizeFor (static_cast<int> (samples.size()));
+
+            if (size == 0)
+                return 0.0f;
+
+            auto found = finders.find (size);
+
+            if (found == finders.end())
+                found = finders.emplace (size, std::make_unique<PeakFinder> (size)).first;
+
+            return found->second->peakHz (samples.data(), sampleRate);
+        }
+
+    private:
+        std::map<int, std::unique_ptr<PeakFinder>> finders;
+    };
+}
+
 float estimatePeakHz (const float* samples, int count, double sampleRate)
 {
     const auto size = fftSizeFor (count);
-
-    if (size == 0)
-        return 0.0f;
-
-    std::vector<juce::dsp::Complex<float>> input (static_cast<size_t> (size)), output (input.size());
-
-    for (int i = 0; i < size; ++i)
-    {
-        const auto window = 0.5f * (1.0f - std::cos (6.2831855f * static_cast<float> (i) / static_cast<float> (size - 1)));
-        input[static_cast<size_t> (i)] = { samples[i] * window, 0.0f };
-    }
-
-    juce::dsp::FFT (juce::roundToInt (std::log2 (size))).perform (input.data(), output.data(), false);
-
-    int bestBin = 1;
-    float bestMagnitude = 0.0f;
-
-    for (int k = 1; k < size / 2; ++k)
-    {
-        const auto& bin = output[static_cast<size_t> (k)];
-        const auto magnitude = std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
-
-        if (magnitude > bestMagnitude)
-        {
-            bestMagnitude = magnitude;
-            bestBin = k;
-        }
-    }
-
-    return static_cast<float> (bestBin) * static_cast<float> (sampleRate) / static_cast<float> (size);
+    return size == 0 ? 0.0f : PeakFinder (size).peakHz (samples, sampleRate);
 }
 
 RenderMetricsAccumulator::RenderMetricsAccumulator (int channels, int total, double rate)
@@ -253,9 +297,8 @@ juce::var RenderMetricsAccumulator::getResult() const
     metrics->setProperty ("leftRmsDb", static_cast<double> (leftDb));
     metrics->setProperty ("rightRmsDb", static_cast<double> (rightDb));
     metrics->setProperty ("stereoImbalanceDb", numChannels >= 2 ? static_cast<double> (std::abs (rightDb - leftDb)) : 0.0);
-    metrics->setProperty ("peakHz", static_cast<double> (estimatePeakHz (wholeSpectrumSamples.data(),
-                                                                         static_cast<int> (wholeSpectrumSamples.size()),
-                                                                         sampleRate)));
+    PeakFinders peakFinders;
+    metrics->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (wholeSpectrumSamples, sampleRate)));
     metrics->setProperty ("dcOffset", static_cast<double> (sum / n));
     metrics->setProperty ("nanCount", nanCount);
     metrics->setProperty ("infCount", infCount);
@@ -280,9 +323,7 @@ juce::var RenderMetricsAccumulator::getResult() const
         const auto& spectrumSamples = windowSpectrumSamples[static_cast<size_t> (w)];
         auto* element = new juce::DynamicObject();
         element->setProperty ("tStartS", static_cast<double> (w) * windowLength / sampleRate);
-        element->setProperty ("peakHz", static_cast<double> (estimatePeakHz (spectrumSamples.data(),
-                                                                             static_cast<int> (spectrumSamples.size()),
-                                                                             sampleRate)));
+        element->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (spectrumSamples, sampleRate)));
         element->setProperty ("rmsDb", static_cast<double> (rmsDb (windowSumOfSquares[static_cast<size_t> (w)], windowLength)));
         analysisWindows.add (juce::var (element));
     }
