@@ -19,6 +19,8 @@
 #include "common/JsonText.h"
 #include "hosting/PluginLoading.h"
 
+#include <future>
+
 namespace quorvella
 {
 
@@ -275,19 +277,32 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
                                return stored && ! quiet.isQuiet();
                            });
 
-        if (! (stored && store.finish() && wav->finish()))
+        if (! (stored && store.finish()))
             return std::nullopt;
     }
 
-    if (spool == nullptr)
-        return metrics.getResult();
+    const auto finalMetrics = [&]() -> std::optional<juce::var>
+    {
+        if (spool == nullptr)
+            return metrics.getResult();
 
-    RenderMetricsAccumulator withTail (outputChannels, plan.totalSamples + tailRendered, options.sampleRate);
+        RenderMetricsAccumulator withTail (outputChannels, plan.totalSamples + tailRendered, options.sampleRate);
 
-    if (! spool->replay ([&] (const float* const* channels, int numSamples) { withTail.addBlock (channels, numSamples); }))
+        if (! spool->replay ([&] (const float* const* channels, int numSamples) { withTail.addBlock (channels, numSamples); }))
+            return std::nullopt;
+
+        return withTail.getResult();
+    };
+
+    // The WAV file is completed (its header written, the file moved over its target) while the
+    // metrics are worked out; without a thread for it, one after the other.
+    auto wavFinished = std::async (std::launch::async | std::launch::deferred, [&wav] { return wav->finish(); });
+    const auto result = finalMetrics();
+
+    if (! wavFinished.get())
         return std::nullopt;
 
-    return withTail.getResult();
+    return result;
 }
 
 int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
