@@ -1,6 +1,6 @@
 // Supervised copies of the harness on Linux: posix_spawn of /proc/self/exe with the arguments
-// from /proc/self/cmdline, or a fork before the application starts; standard output through a
-// pipe that is read while the copy runs.
+// from /proc/self/cmdline, or a fork made before anything has started; standard output through
+// a pipe that is read while the copy runs.
 
 #include "Processes.h"
 
