@@ -91,9 +91,9 @@ namespace
     class PeakFinders
     {
     public:
-        float peakHz (const std::vector<float>& samples, double sampleRate)
+        float peakHz (const float* samples, int count, double sampleRate)
         {
-            const auto size = fftSizeFor (static_cast<int> (samples.size()));
+            const auto size = fftSizeFor (count);
 
             if (size == 0)
                 return 0.0f;
@@ -103,7 +103,7 @@ namespace
             if (found == finders.end())
                 found = finders.emplace (size, std::make_unique<PeakFinder> (size)).first;
 
-            return found->second->peakHz (samples.data(), sampleRate);
+            return found->second->peakHz (samples, sampleRate);
         }
 
     private:
@@ -113,8 +113,7 @@ namespace
 
 float estimatePeakHz (const float* samples, int count, double sampleRate)
 {
-    const auto size = fftSizeFor (count);
-    return size == 0 ? 0.0f : PeakFinder (size).peakHz (samples, sampleRate);
+    return PeakFinders().peakHz (samples, count, sampleRate);
 }
 
 RenderMetricsAccumulator::RenderMetricsAccumulator (int channels, int total, double rate)
@@ -298,7 +297,7 @@ juce::var RenderMetricsAccumulator::getResult() const
     metrics->setProperty ("rightRmsDb", static_cast<double> (rightDb));
     metrics->setProperty ("stereoImbalanceDb", numChannels >= 2 ? static_cast<double> (std::abs (rightDb - leftDb)) : 0.0);
     PeakFinders peakFinders;
-    metrics->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (wholeSpectrumSamples, sampleRate)));
+    metrics->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (wholeSpectrumSamples.data(), static_cast<int> (wholeSpectrumSamples.size()), sampleRate)));
     metrics->setProperty ("dcOffset", static_cast<double> (sum / n));
     metrics->setProperty ("nanCount", nanCount);
     metrics->setProperty ("infCount", infCount);
@@ -323,7 +322,7 @@ juce::var RenderMetricsAccumulator::getResult() const
         const auto& spectrumSamples = windowSpectrumSamples[static_cast<size_t> (w)];
         auto* element = new juce::DynamicObject();
         element->setProperty ("tStartS", static_cast<double> (w) * windowLength / sampleRate);
-        element->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (spectrumSamples, sampleRate)));
+        element->setProperty ("peakHz", static_cast<double> (peakFinders.peakHz (spectrumSamples.data(), static_cast<int> (spectrumSamples.size()), sampleRate)));
         element->setProperty ("rmsDb", static_cast<double> (rmsDb (windowSumOfSquares[static_cast<size_t> (w)], windowLength)));
         analysisWindows.add (juce::var (element));
     }
