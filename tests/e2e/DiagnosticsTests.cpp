@@ -50,8 +50,9 @@ namespace
 
             harness.terminate();
             const auto result = harness.wait();
-            return testing::AssertionFailure() << "ports: " << server.listPorts() << "\nharness output:\n"
-                                               << result.standardOutput << "\n" << result.standardError;
+            return testing::AssertionFailure() << "ports: " << server.listPorts() << "\nharness exit code (-1: stopped here or crashed): "
+                                               << result.exitCode << "\nharness output:\n" << result.standardOutput << "\n"
+                                               << result.standardError;
         }
 
         static juce::StringArray lines (const test::ProcessResult& result)

@@ -1,3 +1,4 @@
+#include "support/PrivateSharedMemory.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 
 #include <cstdlib>
 
-// The window tests run on a display of their own, started before the framework connects to X.
+// The window tests run on a display of their own, started before the framework connects to X,
+// and with a /dev/shm of their own (see PrivateSharedMemory.h).
 int main (int argc, char** argv)
 {
+    quorvella::test::usePrivateSharedMemory();
     testing::InitGoogleTest (&argc, argv);
     std::unique_ptr<quorvella::test::XvfbServer> display;
 
