@@ -7,6 +7,7 @@
 #include "render/PluginQueries.h"
 #include "render/RenderRunner.h"
 #include "render/SynthSupervision.h"
+#include "platform/ProcessEnvironment.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,12 +26,12 @@ namespace
 
     // The check suite supervises each of its checks itself.
     const CommandMode commandModes[] = {
-        { "--help",         runHelpCommand,         nullptr },
-        { "--list-plugins", runListPluginsCommand,  &pluginQuerySupervision },
-        { "--list-params",  runListParamsCommand,   &pluginQuerySupervision },
-        { "--check",        runCheckCommand,        nullptr },
-        { "--render-live",  runLiveRenderCommand,   &liveRenderSupervision },
-        { "--render",       runRenderCommand,       &renderSupervision },
+        { "--help",         runHelpCommand,         nullptr,                 "",             false },
+        { "--render-live",  runLiveRenderCommand,   &liveRenderSupervision,  "render-live",  false },
+        { "--render",       runRenderCommand,       &renderSupervision,      "RenderRunner", false },
+        { "--list-plugins", runListPluginsCommand,  &pluginQuerySupervision, "RenderRunner", true },
+        { "--list-params",  runListParamsCommand,   &pluginQuerySupervision, "RenderRunner", true },
+        { "--check",        runCheckCommand,        nullptr,                 "CheckRunner",  true },
     };
 }
 
@@ -45,14 +46,34 @@ const CommandMode* chosenCommandMode (const juce::StringArray& tokens)
     return nullptr;
 }
 
+juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::StringArray& tokens)
+{
+    juce::StringArray warnings;
+    const OptionReader given (tokens, OptionMode::any);
+
+    if (juce::String (chosen.option) == "--help")
+        return warnings;
+
+    for (const auto& mode : commandModes)
+        if (&mode != &chosen && mode.warnsWhenIgnored && given.isGiven (mode.option))
+            warnings.add (juce::String (chosen.messagePrefix) + ": warning -- " + mode.option + " ignored: " + chosen.option + " was given");
+
+    return warnings;
+}
+
 int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, ConsoleOutput& console)
 {
+    // Said once, by the process the caller started (not again by its supervised copy).
+    if (platform::getEnvironmentVariable (supervisedCopyMarker).isEmpty())
+        for (const auto& warning : ignoredModeWarnings (mode, tokens))
+            console.printErrorLine (warning);
+
     if (mode.supervision != nullptr)
         if (const auto exitCode = superviseBeforeStart (*mode.supervision, tokens, console))
             return *exitCode;
 
     const juce::ScopedJuceInitialiser_GUI framework;
-    return mode.run (tokens, console);
+    return runAndReportToSupervisor (mode.run, tokens, console);
 }
 
 } // namespace quorvella

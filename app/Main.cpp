@@ -29,7 +29,7 @@ extern "C" JUCE_MAIN_FUNCTION
     juce::juce_argv = const_cast<const char**> (argv);
    #endif
 
-    const auto tokens = quorvella::tokeniseCommandLine (juce::JUCEApplicationBase::getCommandLineParameters());
+    const auto tokens = quorvella::processCommandLineTokens();
 
     if (const auto* mode = quorvella::chosenCommandMode (tokens))
         return quorvella::runCommandMode (*mode, tokens, quorvella::processConsole());

@@ -9,7 +9,6 @@ namespace quorvella
 namespace
 {
     constexpr juce::uint32 backgroundColour = 0xff1a1a22;
-    constexpr int saveDelayMs = 200;
     constexpr int minimiseDelayMs = 6000;
 }
 
@@ -21,7 +20,7 @@ MainWindow::MainWindow (const juce::String& windowTitle, const juce::String& scr
 {
     setUsingNativeTitleBar (true);
     setContentOwned (harnessComponent, true);
-    setResizable (true, false);
+    setResizable (true, true);
 
     const auto size = testMode ? WindowSize() : loadWindowSize (windowSizeFile());
     centreWithSize (size.width, size.height);
@@ -48,7 +47,12 @@ void MainWindow::resized()
     DocumentWindow::resized();
 
     if (! testMode)
-        startTimer (saveDelayMs);
+        startTimer (storeDelayMs);
+}
+
+bool MainWindow::isSizeSettling() const
+{
+    return isTimerRunning();
 }
 
 void MainWindow::timerCallback()

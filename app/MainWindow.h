@@ -25,6 +25,12 @@ public:
     void resized() override;
     void closeButtonPressed() override;
 
+    /** True while a size change waits to settle (storeDelayMs after the last one) before it is
+        stored. */
+    bool isSizeSettling() const;
+
+    static constexpr int storeDelayMs = 200;
+
 private:
     void timerCallback() override;
     void saveCurrentSize();

@@ -10,9 +10,10 @@
 namespace quorvella
 {
 
-void SynthHarnessApplication::initialise (const juce::String& commandLine)
+void SynthHarnessApplication::initialise (const juce::String&)
 {
-    const auto tokens = tokeniseCommandLine (commandLine);
+    // The arguments as the caller passed them, not the framework's joined text of them.
+    const auto tokens = processCommandLineTokens();
     const auto options = parseWindowModeOptions (tokens);
     prepareWindowEnvironment (options);
 

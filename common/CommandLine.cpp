@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "platform/ProcessArguments.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +47,26 @@ namespace
 
         return text;
     }
+}
+
+juce::StringArray processCommandLineTokens()
+{
+    auto arguments = platform::processArguments();
+
+    if (! arguments.empty())
+        arguments.erase (arguments.begin());
+
+    return argumentTokens (arguments);
+}
+
+juce::StringArray argumentTokens (const std::vector<std::string>& arguments)
+{
+    juce::StringArray tokens;
+
+    for (const auto& argument : arguments)
+        tokens.add (tokenText (argument.data(), argument.data() + argument.size()));
+
+    return tokens;
 }
 
 juce::StringArray tokeniseCommandLine (const juce::String& commandLine)

@@ -2,10 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 namespace quorvella
 {
 
-/** Splits a command line into tokens at spaces. Double-quoted stretches keep their quote
+/** The process's command line as tokens: one token for each argument the caller passed (the
+    program's own path left out), exactly as passed, spaces and quote characters included. An
+    argument that is not valid UTF-8 is read as Latin-1, one character per byte. */
+juce::StringArray processCommandLineTokens();
+
+/** Those tokens for a list of arguments as their bytes. */
+juce::StringArray argumentTokens (const std::vector<std::string>& arguments);
+
+/** Splits a command line given as one text (as another instance hands it over) into tokens at spaces. Double-quoted stretches keep their quote
     characters inside the token, and two spaces in a row give an empty token between them. A
     token that is not valid UTF-8 is read as Latin-1, one character per byte. */
 juce::StringArray tokeniseCommandLine (const juce::String& commandLine);

@@ -25,27 +25,27 @@ namespace
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
         { "--script=",      K::prefix, M::render, O::last, V::path,   quotesKept, "event script (default: no events)" },
-        { "--midi=",        K::prefix, M::render, O::last, V::path,   quotesKept, "Standard MIDI File (format 0 or 1) played along with the script's events", true },
+        { "--midi=",        K::prefix, M::render, O::last, V::path,   quotesKept, "Standard MIDI File (format 0 or 1) played along with the script's events" },
         { "--seconds=",     K::prefix, M::render, O::last, V::number, quotesKept, "render length in seconds (default 2; with --midi=: the file's last event + 2)" },
         { "--input-wav=",   K::prefix, M::render, O::last, V::path,   quotesKept, "audio fed to the instrument's first two input channels" },
         { "--out=",         K::prefix, M::render, O::last, V::path,   quotesKept, "WAV file (default tasks/agent-results/agent-render.wav)" },
         { "--metrics=",     K::prefix, M::render, O::last, V::path,   quotesKept, "metrics file (default tasks/agent-results/agent-metrics.json; empty: not written)" },
-        { "--plugin=",      K::prefix, M::render, O::last, V::text,   quotesKept, "the bundle's plugin class of this exact name (default: its first)", true },
-        { "--param=",       K::prefix, M::render, O::each, V::text,   quotesKept, "NAME=VALUE: set a parameter (ID or exact name) to a normalised value 0-1 after the patch; repeatable", true },
+        { "--plugin=",      K::prefix, M::render, O::last, V::text,   quotesKept, "the bundle's plugin class of this exact name (default: its first)" },
+        { "--param=",       K::prefix, M::render, O::each, V::text,   quotesKept, "NAME=VALUE: set a parameter (ID or exact name) to a normalised value 0-1 after the patch; repeatable" },
         { "--sample-rate=", K::prefix, M::render, O::last, V::integer, quotesKept, "sample rate in Hz, 8000 to 384000 (default 48000)" },
         { "--block-size=",  K::prefix, M::render, O::last, V::integer, quotesKept, "samples per processBlock call, 1 to 8192 (default 512)" },
         { "--bit-depth=",   K::prefix, M::render, O::last, V::integer, quotesKept, "WAV sample format: 16, 24 or 32 (32-bit float) (default 24)" },
         { "--tail=",        K::prefix, M::render, O::last, V::number, quotesKept, "after the length, render on until 100 ms below -120 dBFS, at most this many seconds more" },
         { "--timeout=",     K::prefix, M::render, O::last, V::number, quotesKept, "stop a render still running after this many seconds (exit 3; default: no limit)" },
-        { "--compare=",     K::prefix, M::render, O::last, V::path,   quotesKept, "compare the written WAV with this reference WAV (exit 5 when it differs)", true },
-        { "--compare-report=", K::prefix, M::render, O::last, V::path, quotesKept, "comparison report (default tasks/agent-results/agent-compare.json; empty: not written)", true },
+        { "--compare=",     K::prefix, M::render, O::last, V::path,   quotesKept, "compare the written WAV with this reference WAV (exit 5 when it differs)" },
+        { "--compare-report=", K::prefix, M::render, O::last, V::path, quotesKept, "comparison report (default tasks/agent-results/agent-compare.json; empty: not written)" },
         { "--tolerance-db=", K::prefix, M::render, O::last, V::number, quotesKept, "largest sample difference that still counts as the same, in dBFS (default -90)" },
-        { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison (or with --check of the checks)", true },
-        { "--plot=",        K::prefix, M::render, O::last, V::path,   quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)", true },
+        { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison (or with --check of the checks)" },
+        { "--plot=",        K::prefix, M::render, O::last, V::path,   quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)" },
 
-        { "--check-only=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to run (default: all)", true },
-        { "--check-skip=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to leave out", true },
-        { "--report=",      K::prefix, M::check, O::last, V::path, quotesKept, "check report (default tasks/agent-results/agent-check.json; empty: not written)", true },
+        { "--check-only=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to run (default: all)" },
+        { "--check-skip=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to leave out" },
+        { "--report=",      K::prefix, M::check, O::last, V::path, quotesKept, "check report (default tasks/agent-results/agent-check.json; empty: not written)" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
@@ -72,20 +72,9 @@ namespace
         { "--webview2-user-data-suffix=",  K::prefix, M::window, O::last,  V::text,    quotesKept, "sets QUORVELLA_WEBVIEW_SUFFIX" },
     };
 
-    // The argument a token stands for under the option's rules.
-    juce::String argument (const OptionSpec& option, const juce::String& token)
-    {
-        if (option.unquotesSpacedArgument && token.length() >= 2 && token.startsWithChar ('"') && token.endsWithChar ('"')
-            && token.containsChar (' '))
-            return token.substring (1, token.length() - 1);
-
-        return token;
-    }
-
     bool matches (const OptionSpec& option, const juce::String& token)
     {
-        const auto given = argument (option, token);
-        return option.kind == OptionKind::exact ? given == option.name : given.startsWith (option.name);
+        return option.kind == OptionKind::exact ? token == option.name : token.startsWith (option.name);
     }
 
     juce::String withoutSurroundingQuotes (juce::String value)
@@ -218,7 +207,7 @@ std::optional<juce::String> OptionReader::text (const char* name) const
         if (! matches (*option, token))
             continue;
 
-        value = optionValue (argument (*option, token));
+        value = optionValue (token);
 
         if (option->occurrence == Occurrence::first)
             break;
@@ -237,8 +226,8 @@ juce::StringArray OptionReader::values (const char* name) const
     if (const auto* option = row (name))
         for (const auto& token : tokens)
             if (matches (*option, token))
-                found.add (option->stripsQuotes ? withoutSurroundingQuotes (optionValue (argument (*option, token)))
-                                                : optionValue (argument (*option, token)));
+                found.add (option->stripsQuotes ? withoutSurroundingQuotes (optionValue (token))
+                                                : optionValue (token));
 
     return found;
 }

@@ -31,10 +31,6 @@ struct OptionSpec
     ValueType valueType;
     bool stripsQuotes;       // a leading and a trailing quote (" or ') are removed from the value
     const char* help;        // one line for --help
-
-    // An argument holding spaces reaches the application wrapped in double quotes (the framework
-    // joins the arguments into one line); such an option takes it back as it was given.
-    bool unquotesSpacedArgument = false;
 };
 
 /** Every option of the harness, grouped by mode, in the order --help lists them. */

@@ -20,6 +20,11 @@ public:
     /** The same on standard error. */
     virtual void printErrorLine (const juce::String& line) = 0;
 
+    /** A command's result on standard output (a render's metrics line, a query's JSON line): as
+        printLine, except in a supervised copy, which holds it back for its supervisor to print
+        once the copy has ended as it reported (so that a render that fails prints none). */
+    virtual void printResultLine (const juce::String& line)  { printLine (line); }
+
     /** Writes bytes to standard output as they are (what another process printed) and flushes. */
     virtual void passOutputOn (const juce::MemoryBlock& bytes) = 0;
 

@@ -15,4 +15,14 @@ inline juce::File resolvePath (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** The file a path names once symbolic links are followed, up to the depth the system itself
+    allows. */
+inline juce::File followSymbolicLinks (juce::File file)
+{
+    for (int depth = 0; depth < 40 && file.isSymbolicLink(); ++depth)
+        file = file.getLinkedTarget();
+
+    return file;
+}
+
 } // namespace quorvella

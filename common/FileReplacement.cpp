@@ -1,5 +1,7 @@
 #include "FileReplacement.h"
 
+#include "FilePaths.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
 
@@ -8,15 +10,6 @@ namespace quorvella
 
 namespace
 {
-    // Symbolic links are followed to the file they name, up to the depth the system itself allows.
-    juce::File followLinks (juce::File file)
-    {
-        for (int depth = 0; depth < 40 && file.isSymbolicLink(); ++depth)
-            file = file.getLinkedTarget();
-
-        return file;
-    }
-
     // Temporary files are named ".NAME.quorvella-PID-RANDOM.tmp": hidden, beside the target,
     // and marked with the process that writes them.
     juce::String temporaryPrefix (const juce::File& target)
@@ -33,7 +26,7 @@ namespace
 
 void removeStaleTemporaryFiles (const juce::File& requestedTarget)
 {
-    const auto target = followLinks (requestedTarget);
+    const auto target = followSymbolicLinks (requestedTarget);
     const auto prefix = temporaryPrefix (target);
 
     for (const auto& file : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*.tmp"))
@@ -51,7 +44,7 @@ void removeStaleTemporaryFiles (const juce::File& requestedTarget)
 }
 
 ReplacementFile::ReplacementFile (const juce::File& requested)
-    : target (followLinks (requested))
+    : target (followSymbolicLinks (requested))
 {
     const auto kind = platform::pathKind (target);
 
@@ -59,6 +52,15 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
     // move "succeeds" by putting the folder aside under another name.
     refused = kind == platform::PathKind::directory;
     inPlace = kind == platform::PathKind::device || kind == platform::PathKind::stream;
+    unseekable = kind == platform::PathKind::stream;
+
+    // Moving a new file over a read-only one would succeed where writing it fails; and where
+    // only the file may be written, not its folder, it is written where it is.
+    if (kind == platform::PathKind::regularFile)
+    {
+        refused = ! platform::mayWrite (target);
+        inPlace = ! refused && ! platform::mayWrite (target.getParentDirectory());
+    }
 
     if (refused || inPlace)
     {
@@ -69,6 +71,28 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
     target.getParentDirectory().createDirectory();
     removeStaleTemporaryFiles (target);
     file = newTemporaryFile (target);
+    refused = ! platform::createFileLike (file, target);
+}
+
+std::unique_ptr<juce::OutputStream> ReplacementFile::openStream (size_t bufferSize) const
+{
+    if (refused)
+        return nullptr;
+
+    if (unseekable)
+        return platform::openUnseekableOutput (file);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, bufferSize);
+
+    if (! stream->openedOk())
+        return nullptr;
+
+    // A regular file written in place is written whole, from its start (a device has no length).
+    if (inPlace && platform::pathKind (file) == platform::PathKind::regularFile
+        && ! (stream->setPosition (0) && stream->truncate().wasOk()))
+        return nullptr;
+
+    return stream;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -93,16 +117,48 @@ bool ReplacementFile::commit()
     return committed;
 }
 
+namespace
+{
+    // Passes everything on and remembers whether any write failed, whatever the writer of the
+    // content makes of the answers.
+    class FailureWatchingStream final : public juce::OutputStream
+    {
+    public:
+        explicit FailureWatchingStream (juce::OutputStream& s) : stream (s) {}
+
+        void flush() override                             { stream.flush(); }
+        bool setPosition (juce::int64 position) override  { return stream.setPosition (position); }
+        juce::int64 getPosition() override                { return stream.getPosition(); }
+
+        bool write (const void* data, size_t size) override
+        {
+            const auto written = stream.write (data, size);
+            failed = failed || ! written;
+            return written;
+        }
+
+        bool failed = false;
+
+    private:
+        juce::OutputStream& stream;
+    };
+}
+
 bool replaceFileWith (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
 {
     ReplacementFile replacement (file);
     auto written = false;
 
     {
-        // Unbuffered, so that a failed write shows in the stream's status without a flush, which
-        // would also sync the file to the disk (and fails on devices).
-        juce::FileOutputStream stream (replacement.getFile(), 0);
-        written = stream.openedOk() && write (stream) && stream.getStatus().wasOk();
+        // Unbuffered, so that a failed write shows at once without a flush, which would also sync
+        // the file to the disk (and fails on devices).
+        const auto stream = replacement.openStream (0);
+
+        if (stream != nullptr)
+        {
+            FailureWatchingStream watched (*stream);
+            written = write (watched) && ! watched.failed;
+        }
     }
 
     return written && replacement.commit();

@@ -9,11 +9,14 @@ namespace quorvella
 
 /** A file written so that it replaces its target whole or not at all. The content goes to a
     temporary file beside the target, which commit() moves over the target in one step; without
-    a commit the temporary file is deleted and the target stays as it was. A symbolic link is
+    a commit the temporary file is deleted and the target stays as it was. The new file keeps the
+    target's permission bits (and, where the process may, its owner). A symbolic link is
     followed: the file it names is replaced and the link stays. A target that is neither a
     regular file nor absent (a device such as /dev/null, a pipe) cannot be replaced and is
-    written in place instead. Missing parent folders are created, and temporary files that
-    killed runs left beside the target are deleted. */
+    written in place instead, and so is a file that may be written in a folder that may not (no
+    temporary file can go beside it). A file this process may not write is refused, as writing
+    it would be. Missing parent folders are created, and temporary files that killed runs left
+    beside the target are deleted. */
 class ReplacementFile
 {
 public:
@@ -25,8 +28,16 @@ public:
     /** Where to write: the temporary file, or the target itself when it is written in place. */
     const juce::File& getFile() const noexcept  { return file; }
 
-    /** True when the target is written directly (it is not a regular file). */
+    /** True when the target is written directly (see above). */
     bool writesInPlace() const noexcept         { return inPlace; }
+
+    /** True when the target is a pipe, socket or terminal, which cannot seek. */
+    bool writesToStream() const noexcept        { return unseekable; }
+
+    /** A stream that writes the file from its start: the temporary file, or the target in place
+        (a regular file emptied first; a pipe, socket or terminal with plain writes, never a seek).
+        Nothing when the file cannot be opened or the target is refused. */
+    std::unique_ptr<juce::OutputStream> openStream (size_t bufferSize) const;
 
     /** Moves the written file over the target. False when it could not be moved (the
         temporary file is then deleted) or the target is a folder. */
@@ -34,7 +45,7 @@ public:
 
 private:
     juce::File target, file;
-    bool inPlace = false, refused = false, committed = false;
+    bool inPlace = false, unseekable = false, refused = false, committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
 };

@@ -2,6 +2,7 @@
 
 #include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
+#include "common/InputFiles.h"
 
 namespace quorvella
 {
@@ -31,7 +32,7 @@ bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
 
     const auto patchFile = resolvePath (patchPath);
 
-    if (! patchFile.exists())
+    if (whyNotARegularFile (patchFile).has_value())
         return false;
 
     const auto patch = parseJsonWithinDepth (patchFile.loadFileAsString());

@@ -16,8 +16,9 @@ juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentSt
 
 /** Reads a patch file (a JSON object whose "payload" member is the Base64 of the plugin's
     component state) and hands the decoded state to the instance. Returns false, leaving the
-    instance untouched, when instance is null, the path is empty or missing, the file is not a
-    JSON object, or the payload is absent or empty. Prints nothing. */
+    instance untouched, when instance is null, the path is empty or names no regular file (a pipe
+    is not waited on), the file is not a JSON object, or the payload is absent or empty. Prints
+    nothing. */
 bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath);
 
 } // namespace quorvella

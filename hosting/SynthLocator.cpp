@@ -56,7 +56,10 @@ juce::String locateSynthBundleFrom (const juce::String& bundleName, const juce::
 
 juce::String locateSynthBundle (const juce::String& bundleName)
 {
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    // The running program's own file as the system knows it (/proc/self/exe, the module's file
+    // name on Windows), not a path made from how it was started: a program started through PATH
+    // has no folder in its name.
+    const auto executable = juce::File::getSpecialLocation (juce::File::hostApplicationPath);
     return locateSynthBundleFrom (bundleName, executable.getParentDirectory());
 }
 

@@ -16,4 +16,18 @@ PathKind pathKind (const juce::File&);
     file or the new one. False when the move failed (the source is then left as it was). */
 bool moveFileOver (const juce::File& source, const juce::File& target);
 
+/** True when this process may write to the file or folder (its permissions, not whether it
+    exists: an absent path answers false). */
+bool mayWrite (const juce::File&);
+
+/** Creates `file` empty and new, with the permission bits of `model` (and, where this process
+    may, its owner and group) when the model is an existing file: a file that replaces the model
+    is no more readable than the model was. False when the file could not be created. */
+bool createFileLike (const juce::File& file, const juce::File& model);
+
+/** A stream that writes to a file as it is, with plain writes and never a seek: for pipes,
+    sockets and terminals, which cannot seek. A pipe with no reader is not waited on: nothing is
+    opened. Nothing when it cannot be opened. */
+std::unique_ptr<juce::OutputStream> openUnseekableOutput (const juce::File&);
+
 } // namespace quorvella::platform

@@ -1,8 +1,10 @@
 // Supervised copies of the harness on Linux: posix_spawn of /proc/self/exe with the arguments
-// from /proc/self/cmdline, or a fork made before anything has started; standard output through
-// a pipe that is read while the copy runs.
+// from /proc/self/cmdline, or a fork made before anything has started; standard output and the
+// copy's result channel through pipes that are read while the copy runs.
 
 #include "Processes.h"
+
+#include "ProcessArguments.h"
 
 #if ! JUCE_WINDOWS
 
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -26,25 +30,6 @@ namespace quorvella::platform
 
 namespace
 {
-    // This process's arguments exactly as it received them, each ending with its NUL.
-    std::vector<std::string> ownArguments()
-    {
-        juce::MemoryBlock bytes;
-        juce::File ("/proc/self/cmdline").loadFileAsData (bytes);
-
-        std::vector<std::string> arguments;
-        const auto* data = static_cast<const char*> (bytes.getData());
-
-        for (size_t start = 0; start < bytes.getSize();)
-        {
-            const auto length = ::strnlen (data + start, bytes.getSize() - start);
-            arguments.emplace_back (data + start, length);
-            start += length + 1;
-        }
-
-        return arguments;
-    }
-
     juce::String signalName (int signal)
     {
         if (const auto* abbreviation = ::sigabbrev_np (signal))
@@ -53,8 +38,9 @@ namespace
         return juce::String (signal);
     }
 
-    // Reads what is there without blocking; false once the pipe has no writer left.
-    bool drain (int pipe, juce::MemoryBlock& into)
+    // Hands on what is there without blocking; false once the pipe has no writer left.
+    template <typename Take>
+    bool drain (int pipe, Take&& take)
     {
         char chunk[4096];
 
@@ -63,7 +49,7 @@ namespace
             const auto count = ::read (pipe, chunk, sizeof (chunk));
 
             if (count > 0)
-                into.append (chunk, static_cast<size_t> (count));
+                take (chunk, static_cast<size_t> (count));
             else if (count == 0)
                 return false;
             else
@@ -79,31 +65,111 @@ namespace
         posix_spawn_file_actions_t actions;
     };
 
-    // Waits for a started copy, collecting what it writes to `output` (the read end of its
-    // standard output's pipe, closed here).
-    CopyEnding superviseCopy (pid_t child, int output, double started, std::optional<double> timeLimitSeconds)
+    // The two pipes from a copy: its standard output and its result channel.
+    struct CopyPipes
+    {
+        int output[2] = { -1, -1 };
+        int result[2] = { -1, -1 };
+
+        bool open()
+        {
+            return ::pipe2 (output, O_CLOEXEC) == 0 && ::pipe2 (result, O_CLOEXEC) == 0;
+        }
+
+        void closeAll()
+        {
+            for (auto* end : { &output[0], &output[1], &result[0], &result[1] })
+                if (*end >= 0)
+                    ::close (std::exchange (*end, -1));
+        }
+    };
+
+    // The signal that asked this process to end while it waited for a copy (0: none yet).
+    volatile std::sig_atomic_t interruption = 0;
+
+    void noteInterruption (int signal)
+    {
+        interruption = signal;
+    }
+
+    // While a copy runs, asking this process to end stops the wait instead (poll and sleep return
+    // early), so that the copy can be stopped and its files tidied first.
+    class InterruptionsNoted
+    {
+    public:
+        InterruptionsNoted()
+        {
+            struct sigaction noted {};
+            noted.sa_handler = noteInterruption;
+            sigemptyset (&noted.sa_mask);
+
+            for (size_t i = 0; i < std::size (signals); ++i)
+                ::sigaction (signals[i], &noted, &previous[i]);
+        }
+
+        ~InterruptionsNoted()
+        {
+            for (size_t i = 0; i < std::size (signals); ++i)
+                ::sigaction (signals[i], &previous[i], nullptr);
+        }
+
+    private:
+        static constexpr int signals[] = { SIGTERM, SIGINT, SIGHUP };
+        struct sigaction previous[std::size (signals)] {};
+    };
+
+    // Waits for a started copy, passing on what it writes to its standard output and collecting
+    // its result channel (the read ends of both pipes; closed here).
+    CopyEnding superviseCopy (pid_t child, CopyPipes& pipes, double started, std::optional<double> timeLimitSeconds,
+                              const OutputSink& sink)
     {
         CopyEnding ending;
-        ::fcntl (output, F_SETFL, ::fcntl (output, F_GETFL) | O_NONBLOCK);
+        juce::MemoryBlock channel;
+        const auto takeOutput = [&sink] (const char* data, size_t size) { if (sink) sink (data, size); };
+        const auto takeResult = [&channel] (const char* data, size_t size) { channel.append (data, size); };
 
-        // The copy's output is read as it comes, so that it never waits on a full pipe. A process
-        // the copy started may hold the pipe open after the copy has ended: the copy's end is what
-        // counts, not the pipe's.
-        auto pipeOpen = true;
+        for (const auto end : { pipes.output[0], pipes.result[0] })
+            ::fcntl (end, F_SETFL, ::fcntl (end, F_GETFL) | O_NONBLOCK);
+
+        // Both pipes are read as they come, so that the copy never waits on a full one. A process
+        // the copy started may hold its output open after the copy has ended: the copy's end is
+        // what counts, not the pipes'.
+        bool open[2] = { true, true };
         int status = 0;
 
-        // Once the pipe has ended the copy is normally ending too, but it can close the pipe a
+        // Once the pipes have ended the copy is normally ending too, but it can close them a
         // moment before it can be waited for: it is looked at again soon, then less and less often
         // (it may also have closed its output and gone on).
         useconds_t pause = 250;
 
+        const auto drainBoth = [&]
+        {
+            if (open[0])
+                open[0] = drain (pipes.output[0], takeOutput);
+
+            if (open[1])
+                open[1] = drain (pipes.result[0], takeResult);
+        };
+
+        const InterruptionsNoted noted;
+
         for (;;)
         {
-            if (pipeOpen)
+            if (interruption != 0)
             {
-                pollfd readable { output, POLLIN, 0 };
-                ::poll (&readable, 1, 20);
-                pipeOpen = drain (output, ending.standardOutput);
+                ::kill (child, SIGKILL);
+                ::waitpid (child, &status, 0);
+                pipes.closeAll();
+                ending.kind = CopyEnding::Kind::interrupted;
+                ending.interruption = interruption;
+                return ending;
+            }
+
+            if (open[0] || open[1])
+            {
+                pollfd readable[2] { { open[0] ? pipes.output[0] : -1, POLLIN, 0 }, { open[1] ? pipes.result[0] : -1, POLLIN, 0 } };
+                ::poll (readable, 2, 20);
+                drainBoth();
             }
             else
             {
@@ -118,7 +184,7 @@ namespace
 
             if (waited < 0 && errno != EINTR)
             {
-                ::close (output);
+                pipes.closeAll();
                 return ending;
             }
 
@@ -126,16 +192,15 @@ namespace
             {
                 ::kill (child, SIGKILL);
                 ::waitpid (child, &status, 0);
-                ::close (output);
+                pipes.closeAll();
                 ending.kind = CopyEnding::Kind::timedOut;
                 return ending;
             }
         }
 
-        if (pipeOpen)
-            drain (output, ending.standardOutput);
-
-        ::close (output);
+        drainBoth();
+        pipes.closeAll();
+        decodeSupervisedResult (channel, ending);
 
         if (WIFSIGNALED (status))
         {
@@ -150,17 +215,26 @@ namespace
 
         return ending;
     }
+
+    // The result channel's write end in this process, when it is a supervised copy.
+    int resultChannel()
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
+        return value.containsOnly ("0123456789") && value.isNotEmpty() ? value.getIntValue() : -1;
+    }
 }
 
-CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto arguments = ownArguments();
+    const auto arguments = processArguments();
+    CopyPipes pipes;
 
-    int pipe[2];
-
-    if (arguments.empty() || ::pipe2 (pipe, O_CLOEXEC) != 0)
+    if (arguments.empty() || ! pipes.open())
+    {
+        pipes.closeAll();
         return {};
+    }
 
     std::vector<char*> argv;
 
@@ -170,52 +244,67 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     argv.push_back (nullptr);
 
     const auto markerEntry = (marker + "=" + juce::String (currentProcessId())).toStdString();
+    const auto channelEntry = (juce::String (supervisedResultChannelVariable) + "=" + juce::String (pipes.result[1])).toStdString();
     std::vector<char*> environment;
 
     for (auto** entry = environ; *entry != nullptr; ++entry)
-        if (! juce::String (*entry).startsWith (marker + "="))
+        if (! juce::String (*entry).startsWith (marker + "=") && ! juce::String (*entry).startsWith (juce::String (supervisedResultChannelVariable) + "="))
             environment.push_back (*entry);
 
     environment.push_back (const_cast<char*> (markerEntry.c_str()));
+    environment.push_back (const_cast<char*> (channelEntry.c_str()));
     environment.push_back (nullptr);
 
+    // The result channel keeps its number in the copy (a dup2 onto itself clears close-on-exec).
     SpawnActions spawnActions;
-    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipe[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.result[1], pipes.result[1]);
 
     pid_t child = 0;
     const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.data(), environment.data());
-    ::close (pipe[1]);
+
+    for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
+        ::close (std::exchange (*writeEnd, -1));
 
     if (spawned != 0)
     {
-        ::close (pipe[0]);
+        pipes.closeAll();
         return {};
     }
 
-    return superviseCopy (child, pipe[0], started, timeLimitSeconds);
+    return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
 }
 
-CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto parent = ::getpid();
-    int pipe[2];
+    CopyPipes pipes;
 
-    if (::pipe2 (pipe, O_CLOEXEC) != 0)
+    if (! pipes.open())
+    {
+        pipes.closeAll();
         return {};
+    }
 
     const auto child = ::fork();
 
     if (child == 0)
     {
-        // Either end may itself have become standard output's number, when that was closed.
-        ::dup2 (pipe[1], STDOUT_FILENO);
+        // Any of the ends may itself have become standard output's number, when that was closed:
+        // the result channel moves off it first.
+        if (pipes.result[1] == STDOUT_FILENO)
+            pipes.result[1] = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+
+        ::dup2 (pipes.output[1], STDOUT_FILENO);
         ::fcntl (STDOUT_FILENO, F_SETFD, 0);
 
-        for (const auto end : pipe)
+        for (const auto end : { pipes.output[0], pipes.output[1], pipes.result[0] })
             if (end != STDOUT_FILENO)
                 ::close (end);
+
         ::setenv (marker.toRawUTF8(), juce::String (parent).toRawUTF8(), 1);
+        ::setenv (supervisedResultChannelVariable, juce::String (pipes.result[1]).toRawUTF8(), 1);
         prepareSupervisedCopy (marker);
 
         CopyEnding copy;
@@ -223,15 +312,16 @@ CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<dou
         return copy;
     }
 
-    ::close (pipe[1]);
+    for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
+        ::close (std::exchange (*writeEnd, -1));
 
     if (child < 0)
     {
-        ::close (pipe[0]);
+        pipes.closeAll();
         return {};
     }
 
-    return superviseCopy (child, pipe[0], started, timeLimitSeconds);
+    return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
 }
 
 void prepareSupervisedCopy (const juce::String& marker)
@@ -246,6 +336,44 @@ void prepareSupervisedCopy (const juce::String& marker)
    #else
     juce::ignoreUnused (marker);
    #endif
+
+    // The result channel is this process's alone: nothing it starts inherits it.
+    if (const auto channel = resultChannel(); channel >= 0)
+        ::fcntl (channel, F_SETFD, FD_CLOEXEC);
+}
+
+void endAsInterrupted (int signal)
+{
+    ::signal (signal, SIG_DFL);
+    ::raise (signal);
+    ::_exit (128 + signal);
+}
+
+void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
+{
+    const auto channel = resultChannel();
+
+    if (channel < 0)
+        return;
+
+    const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t written = 0; written < bytes.getSize();)
+    {
+        const auto count = ::write (channel, data + written, bytes.getSize() - written);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count <= 0)
+            break;
+
+        written += static_cast<size_t> (count);
+    }
+
+    ::close (channel);
+    ::unsetenv (supervisedResultChannelVariable);
 }
 
 int currentProcessId()

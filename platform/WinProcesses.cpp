@@ -1,6 +1,7 @@
 // Supervised copies of the harness on Windows: CreateProcess with this process's own command
 // line, inside a job object that ends the copy (and anything it started) with its parent or at
-// the time limit; standard output through a pipe that is read while the copy runs.
+// the time limit; standard output and the copy's result channel through pipes that are read
+// while the copy runs.
 
 #include "Processes.h"
 
@@ -8,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace quorvella::platform
@@ -43,8 +45,9 @@ namespace
         return copy;
     }
 
-    // Reads what is there without blocking; false once the pipe has no writer left.
-    bool drain (HANDLE pipe, juce::MemoryBlock& into)
+    // Hands on what is there without blocking; false once the pipe has no writer left.
+    template <typename Take>
+    bool drain (HANDLE pipe, Take&& take)
     {
         for (;;)
         {
@@ -62,8 +65,19 @@ namespace
             if (! ReadFile (pipe, chunk, juce::jmin (available, static_cast<DWORD> (sizeof (chunk))), &count, nullptr))
                 return false;
 
-            into.append (chunk, count);
+            take (chunk, static_cast<size_t> (count));
         }
+    }
+
+    // The result channel's write end in this process, when it is a supervised copy.
+    HANDLE resultChannel()
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
+
+        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
+            return nullptr;
+
+        return reinterpret_cast<HANDLE> (static_cast<std::uintptr_t> (value.getLargeIntValue()));
     }
 
     LONG WINAPI endAtOnce (EXCEPTION_POINTERS* exception)
@@ -73,18 +87,20 @@ namespace
     }
 }
 
-CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     CopyEnding ending;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     SECURITY_ATTRIBUTES inheritable { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
-    OwnedHandle readEnd, writeEnd;
+    OwnedHandle readEnd, writeEnd, resultReadEnd, resultWriteEnd;
 
-    if (! CreatePipe (readEnd.put(), writeEnd.put(), &inheritable, 0))
+    if (! CreatePipe (readEnd.put(), writeEnd.put(), &inheritable, 0)
+        || ! CreatePipe (resultReadEnd.put(), resultWriteEnd.put(), &inheritable, 0))
         return ending;
 
     SetHandleInformation (readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation (resultReadEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
     OwnedHandle input (inheritableCopy (STD_INPUT_HANDLE)), error (inheritableCopy (STD_ERROR_HANDLE));
 
@@ -108,13 +124,18 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     if (job.get() != nullptr)
         SetInformationJobObject (job.get(), JobObjectExtendedLimitInformation, &limits, sizeof (limits));
 
+    // The copy inherits the result channel's write end under the same handle value.
     const auto markerName = marker.toWideCharPointer();
+    const auto channelName = juce::String (supervisedResultChannelVariable).toWideCharPointer();
     SetEnvironmentVariableW (markerName, juce::String (currentProcessId()).toWideCharPointer());
+    SetEnvironmentVariableW (channelName, juce::String (static_cast<juce::int64> (reinterpret_cast<std::uintptr_t> (resultWriteEnd.get())))
+                                              .toWideCharPointer());
 
     PROCESS_INFORMATION process {};
     const auto created = CreateProcessW (executable, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                          nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW (markerName, nullptr);
+    SetEnvironmentVariableW (channelName, nullptr);
 
     if (! created)
         return ending;
@@ -126,16 +147,30 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
 
     ResumeThread (childThread.get());
 
-    // Only the copy may hold the pipe's write end now, so the pipe reports its end.
-    CloseHandle (writeEnd.get());
-    *writeEnd.put() = nullptr;
+    // Only the copy may hold the pipes' write ends now, so the pipes report their end.
+    for (auto* end : { &writeEnd, &resultWriteEnd })
+    {
+        CloseHandle (end->get());
+        *end->put() = nullptr;
+    }
 
-    auto pipeOpen = true;
+    juce::MemoryBlock channel;
+    const auto takeOutput = [&sink] (const char* data, size_t size) { if (sink) sink (data, size); };
+    const auto takeResult = [&channel] (const char* data, size_t size) { channel.append (data, size); };
+    bool open[2] = { true, true };
+
+    const auto drainBoth = [&]
+    {
+        if (open[0])
+            open[0] = drain (readEnd.get(), takeOutput);
+
+        if (open[1])
+            open[1] = drain (resultReadEnd.get(), takeResult);
+    };
 
     for (;;)
     {
-        if (pipeOpen)
-            pipeOpen = drain (readEnd.get(), ending.standardOutput);
+        drainBoth();
 
         if (WaitForSingleObject (child.get(), 20) == WAIT_OBJECT_0)
             break;
@@ -151,8 +186,8 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
         }
     }
 
-    if (pipeOpen)
-        drain (readEnd.get(), ending.standardOutput);
+    drainBoth();
+    decodeSupervisedResult (channel, ending);
 
     DWORD code = 0;
     GetExitCodeProcess (child.get(), &code);
@@ -173,15 +208,51 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     return ending;
 }
 
-CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds)
+CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
-    return runSupervisedCopy (marker, timeLimitSeconds);
+    return runSupervisedCopy (marker, timeLimitSeconds, sink);
+}
+
+// Windows ends a console program on Ctrl+C without a signal to handle here: the job object ends
+// the copy with it.
+void endAsInterrupted (int signal)
+{
+    ExitProcess (static_cast<UINT> (128 + signal));
 }
 
 void prepareSupervisedCopy (const juce::String&)
 {
     SetErrorMode (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter (endAtOnce);
+
+    // The result channel is this process's alone: nothing it starts inherits it.
+    if (const auto channel = resultChannel())
+        SetHandleInformation (channel, HANDLE_FLAG_INHERIT, 0);
+}
+
+void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
+{
+    const auto channel = resultChannel();
+
+    if (channel == nullptr)
+        return;
+
+    const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t written = 0; written < bytes.getSize();)
+    {
+        DWORD count = 0;
+
+        if (! WriteFile (channel, data + written, static_cast<DWORD> (juce::jmin (bytes.getSize() - written, size_t { 1 << 20 })), &count, nullptr)
+            || count == 0)
+            break;
+
+        written += count;
+    }
+
+    CloseHandle (channel);
+    SetEnvironmentVariableW (juce::String (supervisedResultChannelVariable).toWideCharPointer(), nullptr);
 }
 
 int currentProcessId()

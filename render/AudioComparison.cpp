@@ -160,9 +160,11 @@ namespace
     }
 }
 
+// Decided by the samples alone: the largest difference in dB floors at -144, so a tolerance
+// below that floor would otherwise call identical files different.
 bool AudioComparison::differs() const
 {
-    return reason.isNotEmpty() || maxDifferenceDbFs > toleranceDbFs || invalidMismatches > 0;
+    return reason.isNotEmpty() || firstDifferingSample >= 0 || invalidMismatches > 0;
 }
 
 AudioComparison compareAudio (juce::AudioFormatReader& rendered, juce::AudioFormatReader& reference, float toleranceDbFs)

@@ -91,55 +91,88 @@ namespace
         return count * juce::int64 { 8 } <= size - 2;
     }
 
-    bool walkChunks (juce::InputStream& in, const char* dataTag, bool bigEndian, bool aiff)
+    ChunkScreening walkChunks (juce::InputStream& in, const char* dataTag, bool bigEndian, bool aiff, bool rf64)
     {
         const auto total = in.getTotalLength();
+        std::optional<juce::int64> rf64DataSize;
+        ChunkScreening walk;
 
         for (int chunks = 0; chunks < mostChunks; ++chunks)
         {
             const auto start = in.getPosition();
+            walk.sound = true;
 
             if (total - start < 8)
-                return true;
+                return walk;
 
             char header[8];
 
             if (in.read (header, 8) != 8)
-                return true;
+                return walk;
 
-            const auto size = chunkSize (header + 4, bigEndian);
+            auto size = chunkSize (header + 4, bigEndian);
             const auto left = total - start - 8;
+            const auto isData = isTag (header, dataTag);
+
+            // An RF64 file's sizes beyond 32 bits are in its "ds64" chunk: the data chunk's own
+            // field then reads 0xFFFFFFFF.
+            if (rf64 && isTag (header, "ds64") && size >= 16 && size <= left)
+            {
+                in.skipNextBytes (8);
+                const auto dataSize = in.readInt64();
+
+                if (dataSize >= 0)
+                    rf64DataSize = dataSize;
+            }
+
+            if (isData && rf64DataSize.has_value() && size == 0xffffffff)
+                size = *rf64DataSize;
+
+            if (isData)
+                walk.sampleDataBytes = juce::jmax (juce::int64 { 0 }, juce::jmin (size, left) - (aiff ? 8 : 0));
 
             // Only the sample data may claim more than is there (a cut-off or streamed file): the
             // readers take what is there, and the file ends with it.
             if (size > left)
-                return isTag (header, dataTag);
+            {
+                walk.sound = isData;
+                return walk;
+            }
+
+            walk.sound = false;
 
             if (aiff && ! aiffChunkContentLooksSound (in, header, size))
-                return false;
+                return walk;
 
             if (! in.setPosition (start + 8 + size + (size & 1)))
-                return false;
+                return walk;
         }
 
-        return false;
+        walk.sound = false;
+        return walk;
     }
+
 }
 
-bool chunksLookSound (juce::InputStream& in)
+ChunkScreening screenChunks (juce::InputStream& in)
 {
     char header[12];
 
     if (in.read (header, 12) != 12)
-        return true;
+        return {};
 
     if ((isTag (header, "RIFF") || isTag (header, "RF64")) && isTag (header + 8, "WAVE"))
-        return walkChunks (in, "data", false, false);
+        return walkChunks (in, "data", false, false, isTag (header, "RF64"));
 
     if (isTag (header, "FORM") && (isTag (header + 8, "AIFF") || isTag (header + 8, "AIFC")))
-        return walkChunks (in, "SSND", true, true);
+        return walkChunks (in, "SSND", true, true, false);
 
-    return true;
+    return {};
+}
+
+bool chunksLookSound (juce::InputStream& in)
+{
+    return screenChunks (in).sound;
 }
 
 } // namespace quorvella

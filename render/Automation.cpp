@@ -1,8 +1,9 @@
 #include "Automation.h"
 
-#include "PluginQueries.h"
+#include "ParameterLookup.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace quorvella
 {
@@ -14,16 +15,30 @@ std::vector<ParameterChange> resolveAutomation (juce::AudioPluginInstance& insta
                                                 juce::StringArray& problems)
 {
     std::vector<ParameterChange> changes;
+    const ParameterLookup parameters (instance);
+
+    // The closest names are worked out once for each unknown name, and for the first few
+    // alone: a script of a million unknown names is warned about in time in proportion to it.
+    constexpr size_t mostNamesWithSuggestions = 32;
+    std::unordered_map<juce::String, juce::String> suggestions;
 
     for (const auto& item : automation)
     {
-        auto* parameter = findParameter (instance, item.parameter);
+        auto* parameter = parameters.find (item.parameter);
 
         if (parameter == nullptr)
         {
-            const auto closest = closestParameters (instance, item.parameter);
+            auto known = suggestions.find (item.parameter);
+
+            if (known == suggestions.end() && suggestions.size() < mostNamesWithSuggestions)
+            {
+                const auto closest = parameters.closest (item.parameter);
+                known = suggestions.emplace (item.parameter, closest.isEmpty() ? juce::String ("; the plugin has no parameters")
+                                                                               : "; closest: " + closest.joinIntoString (", ")).first;
+            }
+
             problems.add ("automation[" + juce::String (item.index) + "] skipped: unknown parameter \"" + item.parameter + "\""
-                          + (closest.isEmpty() ? juce::String ("; the plugin has no parameters") : "; closest: " + closest.joinIntoString (", ")));
+                          + (known != suggestions.end() ? known->second : juce::String()));
             continue;
         }
 

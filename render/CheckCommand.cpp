@@ -10,6 +10,7 @@
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/JsonText.h"
+#include "common/OutputTargets.h"
 #include "hosting/PluginLoading.h"
 #include "platform/ProcessEnvironment.h"
 
@@ -92,7 +93,7 @@ namespace
             return refusal.has_value() ? refused : synthNotLoaded;
         }
 
-        console.printLine (toJsonText (checkResultToJson (runCheck (name, make))));
+        console.printResultLine (toJsonText (checkResultToJson (runCheck (name, make))));
         return allPassed;
     }
 
@@ -117,6 +118,14 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     if (! chosen.has_value())
         return refused;
 
+    const auto reportPath = OptionReader (tokens, OptionMode::check).text ("--report=").value_or ("tasks/agent-results/agent-check.json");
+
+    if (const auto clash = outputsNamingOneFile ({ { "--report=", reportPath }, { "--junit=", options.junitPath } }))
+    {
+        console.printErrorLine ("CheckRunner: " + *clash + ": each output needs a file of its own");
+        return refused;
+    }
+
     const auto limit = readTimeLimit (tokens, OptionMode::render);
 
     if (limit.refused.has_value())
@@ -132,16 +141,21 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     for (const auto& name : *chosen)
     {
         platform::setEnvironmentVariable (checkNameVariable, name);
-        const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds);
+        // The copy's own standard output is not the check's: only its reported result counts.
+        const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds, {});
         const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
         juce::var result;
 
-        if (ending.kind == platform::CopyEnding::Kind::exited && ending.exitCode == allPassed)
-            result = juce::JSON::parse (ending.standardOutput.toString().trim());
-        else if (ending.kind == platform::CopyEnding::Kind::exited)
-            return ending.exitCode;         // the synth did not load, or a setting was refused: said already
-        else if (ending.kind == platform::CopyEnding::Kind::notStarted)
+        if (ending.kind == platform::CopyEnding::Kind::notStarted)
             return runOneCheck (name, options, console);
+
+        if (ending.kind == platform::CopyEnding::Kind::interrupted)
+            platform::endAsInterrupted (ending.interruption);
+
+        if (verdict.passesResultOn && verdict.exitCode == allPassed)
+            result = juce::JSON::parse (ending.result.toString().trim());
+        else if (verdict.passesResultOn)
+            return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
         else
             result = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
 
@@ -161,16 +175,13 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     report->setProperty ("checks", results);
     const auto json = toJsonText (juce::var (report.release()));
 
-    const OptionReader given (tokens, OptionMode::check);
-    const auto reportPath = given.text ("--report=").value_or ("tasks/agent-results/agent-check.json");
+    if (reportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (reportPath), json))
+        console.printErrorLine ("CheckRunner: warning -- could not write check report " + reportPath);
 
-    if (reportPath.isNotEmpty())
-        replaceFileWithText (resolvePath (reportPath), json);
+    if (options.junitPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases)))
+        console.printErrorLine ("CheckRunner: warning -- could not write JUnit report " + options.junitPath);
 
-    if (options.junitPath.isNotEmpty())
-        replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases));
-
-    console.printLine (json);
+    console.printResultLine (json);
     return allPass ? allPassed : someFailed;
 }
 

@@ -1,5 +1,7 @@
 #include "EventScript.h"
 
+#include "common/InputFiles.h"
+
 #include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
 
@@ -144,6 +146,13 @@ EventScript loadEventScript (const juce::String& path)
 
     if (! file.exists())
         return {};
+
+    if (auto why = whyNotARegularFile (file))
+    {
+        EventScript unread;
+        unread.unreadable = std::move (why);
+        return unread;
+    }
 
     const auto script = parseJsonWithinDepth (file.loadFileAsString());
     EventScript result;

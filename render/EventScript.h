@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 #include <vector>
 
 namespace quorvella
@@ -33,13 +35,17 @@ struct EventScript
     std::vector<ScriptEvent> events;
     std::vector<AutomationItem> automation;
     juce::StringArray automationProblems;
+
+    /** Why a file that is there was not read at all (a folder, a pipe: see whyNotARegularFile). */
+    std::optional<juce::String> unreadable;
 };
 
 /** Reads an event script, a JSON object whose "events" array lists objects with "atMs" (default
     0), "type" ("noteOn" by default, or "noteOff"), "midi" (default 60) and "velocity" (default
     100), and whose optional "automation" array lists objects with "atMs" (a number, default 0),
     "param" (a non-empty string) and "value" (a number from 0 to 1). A missing or unreadable
-    file, invalid JSON or a missing "events" array give no events. Prints nothing. */
+    file, invalid JSON or a missing "events" array give no events; a path that names something
+    other than a regular file is not read (and says why). Prints nothing. */
 EventScript loadEventScript (const juce::String& path);
 
 /** The automation of an "automation" value; a value that is not there gives none, and one that

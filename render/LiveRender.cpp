@@ -5,7 +5,9 @@
 #include "common/ConsoleOutput.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
+#include "common/InputFiles.h"
 #include "common/JsonText.h"
+#include "common/OutputTargets.h"
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 #include "hosting/PatchState.h"
@@ -77,6 +79,12 @@ float channelRmsDb (const juce::AudioBuffer<float>& buffer, int channel, double 
 int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto settings = readSettings (tokens);
+
+    if (const auto clash = outputsNamingOneFile ({ { "--out=", settings.outPath }, { "--metrics=", settings.metricsPath } }))
+    {
+        console.printErrorLine ("render-live: " + *clash + ": each output needs a file of its own");
+        return 2;
+    }
     auto engine = std::make_unique<TestAudioProcessor> (false, console);
 
     if (! engine->loadSynth (resolvePath (settings.synthPath)))
@@ -86,7 +94,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     }
 
     if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
-        console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath);
+        console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
 
     engine->prepare (settings.sampleRate, settings.blockSize);
     console.printLine (formatText ("[render-live] prepared synth at sr=%.0f bs=%d", settings.sampleRate, settings.blockSize));
@@ -139,18 +147,19 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
 
     const auto devCh0 = levels[0], devCh1 = levels[1];
 
-    console.printLine (formatText ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):", channels, settings.note));
+    // The levels are the render's result: a supervisor prints them only for a render that ended well.
+    console.printResultLine (formatText ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):", channels, settings.note));
 
     for (int ch = 0; ch < channels; ++ch)
-        console.printLine (formatText ("    devCh%-2d (%s) = %7.2f dB", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
-                                       static_cast<double> (levels[static_cast<size_t> (ch)])));
+        console.printResultLine (formatText ("    devCh%-2d (%s) = %7.2f dB", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
+                                             static_cast<double> (levels[static_cast<size_t> (ch)])));
 
     const auto bothSpeakersAudible = devCh0 > -90.0f && devCh1 > -90.0f;
     const auto imbalance = std::abs (devCh0 - devCh1);
 
-    console.printLine (formatText ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d",
-                                   static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
-                                   bothSpeakersAudible ? 1 : 0));
+    console.printResultLine (formatText ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d",
+                                         static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
+                                         bothSpeakersAudible ? 1 : 0));
 
     auto* result = new juce::DynamicObject();
     juce::var json (result);
@@ -161,7 +170,9 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     result->setProperty ("bothSpeakersAudible", bothSpeakersAudible);
     result->setProperty ("perChannelDb", perChannel);
 
-    replaceFileWithText (resolvePath (settings.metricsPath), toJsonText (json));
+    if (! replaceFileWithText (resolvePath (settings.metricsPath), toJsonText (json)))
+        console.printErrorLine ("render-live: warning -- could not write metrics file " + settings.metricsPath);
+
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "MidiFileEvents.h"
 
+#include "common/ConsoleOutput.h"
+#include "common/InputFiles.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,15 +83,175 @@ namespace
         return divisionProblem (bigEndian16 (header + 4));
     }
 
+    // What a file's tracks hold: channel voice messages and tempo changes at their tick times.
+    struct TrackContents
+    {
+        std::vector<ScriptEvent> events;                        // atMs holds the tick until the tempo map applies
+        std::vector<std::pair<double, double>> tempoChanges;    // tick, seconds per quarter note
+        double lastTick = 0.0;
+    };
+
+    // Reads one track chunk's events strictly: a variable-length number of at most four bytes, a
+    // status byte (or running status after one) for every event, and every event, meta and
+    // system exclusive ones included, inside the chunk. Running status carries over meta and
+    // system exclusive events, as many files written in the wild expect.
+    std::optional<juce::String> readTrack (const juce::uint8* data, size_t size, int trackNumber, TrackContents& into)
+    {
+        size_t at = 0;
+        double tick = 0.0;
+        juce::uint8 runningStatus = 0;
+
+        const auto problem = [&] (const char* what)
+        {
+            return formatText ("track %d: %s (byte %llu of the track)", trackNumber, what, static_cast<unsigned long long> (at));
+        };
+
+        // A variable-length number: 7 bits a byte, high bit set on all but the last, at most four.
+        const auto readNumber = [&] (juce::uint32& value) -> std::optional<juce::String>
+        {
+            value = 0;
+
+            for (int count = 0;; ++count)
+            {
+                if (count == 4)
+                    return problem ("a variable-length number runs over four bytes");
+
+                if (at >= size)
+                    return problem ("an event is cut off by the end of the track");
+
+                const auto byte = data[at++];
+                value = (value << 7) | (byte & 0x7fu);
+
+                if ((byte & 0x80) == 0)
+                    return std::nullopt;
+            }
+        };
+
+        while (at < size)
+        {
+            juce::uint32 delta = 0;
+
+            if (auto failed = readNumber (delta))
+                return failed;
+
+            tick += delta;
+            into.lastTick = juce::jmax (into.lastTick, tick);
+
+            if (at >= size)
+                return problem ("an event is cut off by the end of the track");
+
+            auto status = data[at];
+
+            if (status == 0xff || status == 0xf0 || status == 0xf7)
+            {
+                ++at;
+                auto metaType = -1;
+
+                if (status == 0xff)
+                {
+                    if (at >= size)
+                        return problem ("a meta event is cut off by the end of the track");
+
+                    metaType = data[at++];
+                }
+
+                juce::uint32 length = 0;
+
+                if (auto failed = readNumber (length))
+                    return failed;
+
+                if (length > size - at)
+                    return problem (status == 0xff ? "a meta event's length runs past the end of the track"
+                                                   : "a system exclusive event's length runs past the end of the track");
+
+                const auto* body = data + at;
+
+                if (metaType == 0x51 && length == 3)
+                    if (const auto microseconds = (body[0] << 16) | (body[1] << 8) | body[2]; microseconds > 0)
+                        into.tempoChanges.emplace_back (tick, microseconds / 1.0e6);
+
+                at += length;
+                continue;
+            }
+
+            if (status >= 0xf0)
+                return problem ("a system message that a file cannot hold (only meta and system exclusive events)");
+
+            if (status < 0x80)
+            {
+                if (runningStatus == 0)
+                    return problem ("a data byte where the first event's status byte should be (running status with none before)");
+
+                status = runningStatus;
+            }
+            else
+            {
+                runningStatus = status;
+                ++at;
+            }
+
+            const auto dataBytes = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
+
+            if (static_cast<size_t> (dataBytes) > size - at)
+                return problem ("an event is cut off by the end of the track");
+
+            for (int i = 0; i < dataBytes; ++i)
+                if (data[at + static_cast<size_t> (i)] >= 0x80)
+                    return problem ("a status byte where a channel message's data byte should be");
+
+            const auto message = dataBytes == 1 ? juce::MidiMessage (status, data[at])
+                                                : juce::MidiMessage (status, data[at], data[at + 1]);
+            into.events.push_back ({ tick, message });
+            at += static_cast<size_t> (dataBytes);
+        }
+
+        return std::nullopt;
+    }
+
+    // The track chunks that the header announces, one after the other up to the file's end
+    // (chunks of other kinds among them are skipped, but count).
+    std::optional<juce::String> readTracks (const juce::uint8* bytes, size_t size, TrackContents& into)
+    {
+        const auto offset = *headerOffset (bytes, size);
+        const auto headerLength = bigEndian32 (bytes + offset + 4);
+
+        if (headerLength > size - offset - 8)
+            return juce::String ("its header chunk is incomplete");
+
+        const auto tracks = bigEndian16 (bytes + offset + 10);
+        auto at = offset + 8 + headerLength;
+        auto trackNumber = 0;
+
+        for (int chunk = 0; chunk < tracks; ++chunk)
+        {
+            if (size - at < 8)
+                return formatText ("its header announces %d track chunk%s, but the file holds %d", tracks, tracks == 1 ? "" : "s", chunk);
+
+            const auto length = bigEndian32 (bytes + at + 4);
+
+            if (length > size - at - 8)
+                return formatText ("its track chunk %d runs past the end of the file", chunk + 1);
+
+            if (std::memcmp (bytes + at, "MTrk", 4) == 0)
+                if (auto failed = readTrack (bytes + at + 8, length, ++trackNumber, into))
+                    return failed;
+
+            at += 8 + length;
+        }
+
+        if (at != size)
+            return formatText ("bytes follow the %d track chunk%s that its header announces", tracks, tracks == 1 ? "" : "s");
+
+        return std::nullopt;
+    }
+
     // Seconds from the start of the file at a time in ticks: fixed for SMPTE timing, and for PPQ
     // timing given by the tempo events of all tracks (120 beats per minute until the first).
     class TempoMap
     {
     public:
-        explicit TempoMap (const juce::MidiFile& file)
+        TempoMap (int division, std::vector<std::pair<double, double>> changes)
         {
-            const auto division = file.getTimeFormat() & 0xffff;
-
             if ((division & 0x8000) != 0)
             {
                 const auto framesPerSecond = -static_cast<int> (static_cast<juce::int8> (division >> 8));
@@ -100,8 +263,9 @@ namespace
 
             const auto ticksPerQuarter = static_cast<double> (division & 0x7fff);
             segments.push_back ({ 0.0, 0.0, 0.5 / ticksPerQuarter });
+            std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
-            for (const auto& [tick, secondsPerQuarter] : tempoChanges (file))
+            for (const auto& [tick, secondsPerQuarter] : changes)
             {
                 auto& last = segments.back();
 
@@ -126,86 +290,38 @@ namespace
             double tick, seconds, secondsPerTick;
         };
 
-        // Every well-formed, non-zero tempo event (FF 51 03 tt tt tt), in time order.
-        static std::vector<std::pair<double, double>> tempoChanges (const juce::MidiFile& file)
-        {
-            std::vector<std::pair<double, double>> changes;
-
-            for (int t = 0; t < file.getNumTracks(); ++t)
-            {
-                for (const auto* holder : *file.getTrack (t))
-                {
-                    const auto& message = holder->message;
-                    const auto* raw = message.getRawData();
-
-                    if (message.getRawDataSize() < 6 || raw[0] != 0xff || raw[1] != 0x51 || raw[2] != 0x03)
-                        continue;
-
-                    const auto microseconds = (raw[3] << 16) | (raw[4] << 8) | raw[5];
-
-                    if (microseconds > 0)
-                        changes.emplace_back (message.getTimeStamp(), microseconds / 1.0e6);
-                }
-            }
-
-            std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-            return changes;
-        }
-
         std::vector<Segment> segments;
     };
-
-    bool isChannelVoiceMessage (const juce::MidiMessage& message)
-    {
-        const auto status = message.getRawData()[0];
-        return status >= 0x80 && status < 0xf0;
-    }
 }
 
 std::variant<MidiFileEvents, juce::String> parseMidiFileEvents (const void* data, size_t size)
 {
-    if (const auto problem = headerProblem (static_cast<const juce::uint8*> (data), size))
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (const auto problem = headerProblem (bytes, size))
         return *problem;
 
-    juce::MemoryInputStream stream (data, size, false);
-    juce::MidiFile file;
+    TrackContents contents;
 
-    if (! file.readFrom (stream, false))
-        return juce::String ("its track chunks do not match its header (a chunk runs past the end of the file, "
-                             "or bytes follow the last one)");
+    if (auto problem = readTracks (bytes, size, contents))
+        return *problem;
 
     // Tick times first, gathered track by track, then ordered with tracks in file order at equal ticks.
-    std::vector<ScriptEvent> events;
-    double lastTick = 0.0;
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-    {
-        for (const auto* holder : *file.getTrack (t))
-        {
-            lastTick = juce::jmax (lastTick, holder->message.getTimeStamp());
-
-            if (isChannelVoiceMessage (holder->message))
-                events.push_back ({ holder->message.getTimeStamp(), holder->message });
-        }
-    }
-
+    auto& events = contents.events;
     std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.atMs < b.atMs; });
 
-    const TempoMap tempo (file);
+    const TempoMap tempo (bigEndian16 (bytes + *headerOffset (bytes, size) + 12), std::move (contents.tempoChanges));
 
     for (auto& event : events)
         event.atMs = tempo.secondsAt (event.atMs) * 1000.0;
 
-    return MidiFileEvents { std::move (events), tempo.secondsAt (lastTick) * 1000.0 };
+    return MidiFileEvents { std::move (events), tempo.secondsAt (contents.lastTick) * 1000.0 };
 }
 
 std::variant<MidiFileEvents, juce::String> readMidiFileEvents (const juce::File& file)
 {
-    if (file.isDirectory())
-        return juce::String ("it is a folder");
-
-    if (! file.existsAsFile())
-        return juce::String ("the file does not exist");
+    if (auto why = whyNotARegularFile (file))
+        return *why;
 
     if (file.getSize() > maxMidiFileBytes)
         return "it is larger than " + juce::String (maxMidiFileBytes / (1024 * 1024)) + " MiB";

@@ -2,6 +2,8 @@
 
 #include "hosting/PluginLoading.h"
 
+#include <cstring>
+
 namespace quorvella
 {
 
@@ -12,6 +14,21 @@ namespace
     {
         const auto offset = std::nearbyint ((atMs - startMs) / 1000.0 * sampleRate);
         return static_cast<int> (juce::jlimit (0.0, static_cast<double> (blockLength - 1), offset));
+    }
+
+    // Adds an event at or after every event already in the buffer, as addEvent would place it,
+    // without addEvent's search from the buffer's start (which makes many events in one block
+    // cost time in the square of their number).
+    void appendEvent (juce::MidiBuffer& buffer, const juce::uint8* bytes, int size, int sample)
+    {
+        const auto sizeField = static_cast<juce::uint16> (size);
+        auto& data = buffer.data;
+        const auto start = data.size();
+        data.resize (start + static_cast<int> (sizeof (juce::int32) + sizeof (juce::uint16)) + size);
+        auto* d = data.begin() + start;
+        juce::writeUnaligned<juce::int32> (d, sample);
+        juce::writeUnaligned<juce::uint16> (d + sizeof (juce::int32), sizeField);
+        std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, static_cast<size_t> (size));
     }
 
     void feedInput (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input, int start, int blockLength)
@@ -62,8 +79,10 @@ bool renderOffline (juce::AudioProcessor& processor,
 
         midi.clear();
 
+        // The events are in time order, and so are their offsets.
         for (; nextEvent != events.end() && nextEvent->atMs < endMs; ++nextEvent)
-            midi.addEvent (nextEvent->message, eventOffset (nextEvent->atMs, startMs, sampleRate, length));
+            appendEvent (midi, nextEvent->message.getRawData(), nextEvent->message.getRawDataSize(),
+                         eventOffset (nextEvent->atMs, startMs, sampleRate, length));
 
         block.setSize (width, length, false, false, true);
         block.clear();
@@ -87,7 +106,9 @@ bool renderOffline (juce::AudioProcessor& processor,
 
             juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), width, partStart, partEnd - partStart);
             partMidi.clear();
-            partMidi.addEvents (midi, partStart, partEnd - partStart, -partStart);
+
+            for (auto it = midi.findNextSamplePosition (partStart); it != midi.cend() && (*it).samplePosition < partEnd; ++it)
+                appendEvent (partMidi, (*it).data, (*it).numBytes, (*it).samplePosition - partStart);
             processor.processBlock (part, partMidi);
             partStart = partEnd;
         }

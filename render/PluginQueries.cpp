@@ -1,8 +1,10 @@
 #include "PluginQueries.h"
 
+#include "ParameterLookup.h"
 #include "RenderOptions.h"
 #include "common/ConsoleOutput.h"
 #include "common/FilePaths.h"
+#include "common/InputFiles.h"
 #include "common/JsonText.h"
 #include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
@@ -10,85 +12,10 @@
 namespace quorvella
 {
 
-namespace
-{
-    int editDistance (const juce::String& a, const juce::String& b)
-    {
-        std::vector<int> previous (static_cast<size_t> (b.length()) + 1), current (previous.size());
-
-        for (size_t j = 0; j < previous.size(); ++j)
-            previous[j] = static_cast<int> (j);
-
-        for (int i = 1; i <= a.length(); ++i)
-        {
-            current[0] = i;
-
-            for (int j = 1; j <= b.length(); ++j)
-            {
-                const auto substitution = previous[static_cast<size_t> (j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
-                current[static_cast<size_t> (j)] = juce::jmin (substitution, previous[static_cast<size_t> (j)] + 1,
-                                                               current[static_cast<size_t> (j - 1)] + 1);
-            }
-
-            std::swap (previous, current);
-        }
-
-        return previous.back();
-    }
-
-    juce::String parameterId (juce::AudioPluginInstance& instance, int index)
-    {
-        if (auto* hosted = instance.getHostedParameter (index))
-            return hosted->getParameterID();
-
-        return juce::String (index);
-    }
-
-    juce::String quoted (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter)
-    {
-        return "\"" + parameter.getName (256) + "\" (id " + parameterId (instance, parameter.getParameterIndex()) + ")";
-    }
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    const auto& parameters = instance.getParameters();
-
-    for (auto* parameter : parameters)
-        if (parameterId (instance, parameter->getParameterIndex()) == name)
-            return parameter;
-
-    for (auto* parameter : parameters)
-        if (parameter->getName (1024) == name)
-            return parameter;
-
-    return nullptr;
-}
-
-juce::StringArray closestParameters (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    std::vector<std::pair<int, juce::AudioProcessorParameter*>> ranked;
-    const auto wanted = name.toLowerCase();
-
-    for (auto* parameter : instance.getParameters())
-    {
-        const auto byName = editDistance (wanted, parameter->getName (1024).toLowerCase());
-        const auto byId = editDistance (wanted, parameterId (instance, parameter->getParameterIndex()).toLowerCase());
-        ranked.emplace_back (juce::jmin (byName, byId), parameter);
-    }
-
-    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-
-    juce::StringArray closest;
-
-    for (size_t i = 0; i < ranked.size() && i < 3; ++i)
-        closest.add (quoted (instance, *ranked[i].second));
-
-    return closest;
-}
-
 std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& instance, const juce::StringArray& settings)
 {
+    const ParameterLookup parameters (instance);
+
     for (const auto& setting : settings)
     {
         // Names may hold "=" themselves; a value never does.
@@ -98,11 +25,11 @@ std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& i
         if (! setting.containsChar ('=') || name.isEmpty())
             return "invalid --param= value " + setting + ": give NAME=VALUE, VALUE a normalised number from 0 to 1";
 
-        auto* parameter = findParameter (instance, name);
+        auto* parameter = parameters.find (name);
 
         if (parameter == nullptr)
         {
-            const auto closest = closestParameters (instance, name);
+            const auto closest = parameters.closest (name);
             return "unknown parameter \"" + name + "\" in --param=" + setting
                  + (closest.isEmpty() ? juce::String ("; the plugin has no parameters") : "; closest: " + closest.joinIntoString (", "));
         }
@@ -110,7 +37,7 @@ std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& i
         const auto value = valueText.getDoubleValue();
 
         if (! valueText.containsOnly ("0123456789.+-eE") || valueText.isEmpty() || ! (value >= 0.0 && value <= 1.0))
-            return "invalid --param= value " + setting + ": the value of " + quoted (instance, *parameter)
+            return "invalid --param= value " + setting + ": the value of " + parameters.describe (*parameter)
                  + " must be a normalised number from 0 to 1";
 
         parameter->setValueNotifyingHost (static_cast<float> (value));
@@ -128,7 +55,7 @@ juce::var describeParameters (juce::AudioPluginInstance& instance)
         auto* entry = new juce::DynamicObject();
         const auto steps = parameter->getNumSteps();
         entry->setProperty ("index", parameter->getParameterIndex());
-        entry->setProperty ("id", parameterId (instance, parameter->getParameterIndex()));
+        entry->setProperty ("id", ParameterLookup::idOf (instance, parameter->getParameterIndex()));
         entry->setProperty ("name", parameter->getName (1024));
         entry->setProperty ("label", parameter->getLabel());
         entry->setProperty ("default", static_cast<double> (parameter->getDefaultValue()));
@@ -201,7 +128,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginF
     }
 
     if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
-        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath);
+        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
 
     return instance;
 }
@@ -219,7 +146,7 @@ int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& conso
         return 1;
     }
 
-    console.printLine (toJsonText (describePluginClasses (options.synthPath, classes)));
+    console.printResultLine (toJsonText (describePluginClasses (options.synthPath, classes)));
     return 0;
 }
 
@@ -234,7 +161,7 @@ int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     if (instance == nullptr)
         return 1;
 
-    console.printLine (toJsonText (describeParameters (*instance)));
+    console.printResultLine (toJsonText (describeParameters (*instance)));
     return 0;
 }
 

@@ -9,15 +9,8 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** The parameter a name means in --param=: the one whose ID is the name, else the first whose
-    name is exactly it; nullptr when none. */
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& name);
-
-/** Up to three of the processor's parameters whose names or IDs are closest to the given name
-    (by edit distance, ignoring case), each as "NAME" (id ID). */
-juce::StringArray closestParameters (juce::AudioPluginInstance&, const juce::String& name);
-
-/** Applies "NAME=VALUE" settings in order, VALUE being a normalised value from 0 to 1. Returns
+/** Applies "NAME=VALUE" settings in order (NAME as ParameterLookup::find reads it), VALUE being a
+    normalised value from 0 to 1. Returns
     the message for the first setting that cannot be applied (nothing is applied after it), or
     nothing when all were. */
 std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance&, const juce::StringArray& settings);

@@ -63,7 +63,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
         if (samples >= 1 && samples <= 8192)
             options.blockSize = samples;
         else
-            refuse ("--block-size=", *size, "the block size must be a whole number of samples from 1 to 8192");
+            options.warnings.add ("invalid --block-size= value " + *size + ": the block size must be a whole number of samples "
+                                  "from 1 to 8192; rendering in blocks of " + juce::String (options.blockSize));
     }
 
     if (const auto depth = given.text ("--bit-depth="))
@@ -94,7 +95,24 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             refuse ("--tolerance-db=", *tolerance, "the tolerance must be a number of dBFS, such as -90");
     }
 
+    if (const auto clash = outputsNamingOneFile (renderOutputTargets (options)))
+        options.refusals.add (*clash + ": each output needs a file of its own");
+
     return options;
+}
+
+std::vector<OutputTarget> renderOutputTargets (const RenderOptions& options)
+{
+    std::vector<OutputTarget> targets { { "--out=", options.outPath }, { "--metrics=", options.metricsPath },
+                                        { "--plot=", options.plotPath } };
+
+    if (options.comparePath.isNotEmpty())
+    {
+        targets.push_back ({ "--compare-report=", options.compareReportPath });
+        targets.push_back ({ "--junit=", options.junitPath });
+    }
+
+    return targets;
 }
 
 } // namespace quorvella

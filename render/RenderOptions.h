@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OutputTargets.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -34,6 +36,10 @@ struct RenderOptions
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
         in the table's order; the render must not start while there are any. */
     juce::StringArray refusals;
+
+    /** One message for each value that the render cannot use and replaces by its default (a block
+        size outside 1 to 8192: the render then runs in blocks of 512). */
+    juce::StringArray warnings;
 };
 
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
@@ -42,8 +48,14 @@ struct RenderOptions
     "--tolerance-db=", "--junit=", "--plot=", "--plugin=", and every "--param="): each value is the text after the token's first "="
     (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
     defaults to the one located at start-up. A rate that is not a whole number of Hz from 8000 to
-    384000, a block size outside 1 to 8192 a depth other than 16, 24 or 32, a tail that is not a positive number of seconds, or a
-    tolerance that is not a number is refused. */
+    384000, a depth other than 16, 24 or 32, a tail that is not a positive number of seconds, or a
+    tolerance that is not a number is refused; a block size outside 1 to 8192 is warned about and
+    the default kept. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
+
+/** The files a render with these options writes, each with the option that names it: the WAV,
+    the metrics and the plot, and with a reference the comparison report and the JUnit report
+    (an empty path: not written). Two that name the same file are refused by parseRenderOptions. */
+std::vector<OutputTarget> renderOutputTargets (const RenderOptions&);
 
 } // namespace quorvella

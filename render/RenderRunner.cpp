@@ -16,6 +16,7 @@
 #include "common/ConsoleOutput.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
+#include "common/InputFiles.h"
 #include "common/JsonText.h"
 #include "hosting/PluginLoading.h"
 
@@ -43,6 +44,9 @@ int RenderRunner::run()
 
     if (! options.refusals.isEmpty())
         return wavNotWritten;
+
+    for (const auto& warning : options.warnings)
+        console.printErrorLine ("RenderRunner: warning -- " + warning);
 
     std::vector<ScriptEvent> fileEvents;
     auto seconds = static_cast<double> (options.seconds);
@@ -76,7 +80,7 @@ int RenderRunner::run()
 
     if (options.comparePath.isNotEmpty() && (reference = openAudioFileReader (resolvePath (options.comparePath))) == nullptr)
     {
-        console.printErrorLine ("RenderRunner: could not read reference audio " + options.comparePath);
+        console.printErrorLine ("RenderRunner: could not read reference audio " + options.comparePath + nonRegularFileRemark (resolvePath (options.comparePath)));
         return wavNotWritten;
     }
 
@@ -99,6 +103,9 @@ int RenderRunner::run()
                       resolveAutomation (*instance, script.automation, options.sampleRate, *totalSamples, script.automationProblems),
                       {}, *totalSamples, *tailSamples };
 
+    if (script.unreadable.has_value())
+        console.printErrorLine ("RenderRunner: warning -- could not read script " + options.scriptPath + ": " + *script.unreadable);
+
     for (const auto& problem : script.automationProblems)
         console.printErrorLine ("RenderRunner: warning -- " + problem);
 
@@ -108,7 +115,7 @@ int RenderRunner::run()
         plan.input = loadInputAudio (options.inputWavPath, *totalSamples, 2);
 
         if (plan.input->getNumSamples() == 0)
-            console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath);
+            console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath + nonRegularFileRemark (resolvePath (options.inputWavPath)));
     }
 
     const auto metrics = renderToWav (*instance, plan);
@@ -121,10 +128,10 @@ int RenderRunner::run()
 
     const auto json = toJsonText (*metrics);
 
-    if (options.metricsPath.isNotEmpty())
-        replaceFileWithText (resolvePath (options.metricsPath), json);
+    if (options.metricsPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.metricsPath), json))
+        console.printErrorLine ("RenderRunner: warning -- could not write metrics file " + options.metricsPath);
 
-    console.printLine (json);
+    console.printResultLine (json);
     const auto exitCode = reference != nullptr ? compareWithReference (*reference) : succeeded;
 
     if (options.plotPath.isNotEmpty())
@@ -169,14 +176,15 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
 
     const auto report = toJsonText (comparisonToJson (comparison, options.outPath, options.comparePath));
 
-    if (options.compareReportPath.isNotEmpty())
-        replaceFileWithText (resolvePath (options.compareReportPath), report);
+    if (options.compareReportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.compareReportPath), report))
+        console.printErrorLine ("RenderRunner: warning -- could not write comparison report " + options.compareReportPath);
 
-    if (options.junitPath.isNotEmpty())
-        replaceFileWithText (resolvePath (options.junitPath),
-                             formatJUnitReport ("quorvella.compare",
-                                                { { "compare " + options.outPath + " with " + options.comparePath,
-                                                    ! comparison.differs(), summary, report } }));
+    if (options.junitPath.isNotEmpty()
+        && ! replaceFileWithText (resolvePath (options.junitPath),
+                                  formatJUnitReport ("quorvella.compare",
+                                                     { { "compare " + options.outPath + " with " + options.comparePath,
+                                                         ! comparison.differs(), summary, report } })))
+        console.printErrorLine ("RenderRunner: warning -- could not write JUnit report " + options.junitPath);
 
     console.printErrorLine ("RenderRunner: compare: " + summary);
     return comparison.differs() ? differsFromReference : succeeded;
@@ -312,19 +320,11 @@ int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 
 std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
 {
-    const auto options = parseRenderOptions (tokens);
-    std::vector<juce::File> files { resolvePath (options.outPath) };
+    std::vector<juce::File> files;
 
-    if (options.metricsPath.isNotEmpty())
-        files.push_back (resolvePath (options.metricsPath));
-
-    if (options.plotPath.isNotEmpty())
-        files.push_back (resolvePath (options.plotPath));
-
-    if (options.comparePath.isNotEmpty())
-        for (const auto& path : { options.compareReportPath, options.junitPath })
-            if (path.isNotEmpty())
-                files.push_back (resolvePath (path));
+    for (const auto& [option, path] : renderOutputTargets (parseRenderOptions (tokens)))
+        if (path.isNotEmpty())
+            files.push_back (resolvePath (path));
 
     return files;
 }

@@ -6,6 +6,8 @@
 #include "common/FileReplacement.h"
 #include "platform/ProcessEnvironment.h"
 
+#include <mutex>
+
 namespace quorvella
 {
 
@@ -15,6 +17,38 @@ namespace
     {
         return {};
     }
+
+    // A supervised copy's console: everything as the process's own, but result lines are kept
+    // for the report to the supervisor.
+    class ResultHoldingConsole final : public ConsoleOutput
+    {
+    public:
+        explicit ResultHoldingConsole (ConsoleOutput& c) : console (c) {}
+
+        void printLine (const juce::String& line) override          { console.printLine (line); }
+        void printErrorLine (const juce::String& line) override     { console.printErrorLine (line); }
+        void passOutputOn (const juce::MemoryBlock& bytes) override { console.passOutputOn (bytes); }
+        bool errorIsTerminal() const override                       { return console.errorIsTerminal(); }
+        void showErrorStatus (const juce::String& status) override  { console.showErrorStatus (status); }
+
+        void printResultLine (const juce::String& line) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            held.append (line.toRawUTF8(), line.getNumBytesAsUTF8());
+            held.append ("\n", 1);
+        }
+
+        juce::MemoryBlock heldOutput() const
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return held;
+        }
+
+    private:
+        ConsoleOutput& console;
+        mutable std::mutex lock;
+        juce::MemoryBlock held;
+    };
 }
 
 TimeLimit readTimeLimit (const juce::StringArray& tokens, OptionMode mode)
@@ -39,13 +73,17 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
     switch (ending.kind)
     {
         case Kind::exited:
-            return { ending.exitCode, {}, true };
+            if (ending.reported)
+                return { ending.reportedExitCode, {}, true };
+
+            return { synthCrashed, messagePrefix + formatText (": the synth ended the process (exit code %d)", ending.exitCode), false };
         case Kind::timedOut:
             return { synthHung, messagePrefix + formatText (": the synth did not finish within %g s", timeLimitSeconds), false };
         case Kind::crashed:
             return { synthCrashed, messagePrefix + ": the synth crashed (" + ending.crash + ")", false };
         case Kind::notStarted:
         case Kind::isTheCopy:
+        case Kind::interrupted:
             break;
     }
 
@@ -71,17 +109,31 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
         return timeLimitInvalid;
     }
 
-    const auto ending = platform::splitOffSupervisedCopy (supervisedCopyMarker, limit.seconds);
+    const auto ending = platform::splitOffSupervisedCopy (supervisedCopyMarker, limit.seconds,
+                                                          [&console] (const void* data, size_t size)
+                                                          {
+                                                              console.passOutputOn (juce::MemoryBlock (data, size));
+                                                          });
 
     if (ending.kind == platform::CopyEnding::Kind::isTheCopy || ending.kind == platform::CopyEnding::Kind::notStarted)
         return std::nullopt;
 
+    // Asked to end: the copy has been stopped; its temporary files go, then this process ends as
+    // it was asked to.
+    if (ending.kind == platform::CopyEnding::Kind::interrupted)
+    {
+        for (const auto& file : command.outputFiles (tokens))
+            removeStaleTemporaryFiles (file);
+
+        platform::endAsInterrupted (ending.interruption);
+    }
+
     const auto verdict = judgeEnding (ending, command.messagePrefix, limit.seconds.value_or (0.0));
 
-    if (verdict.passesOutputOn)
+    if (verdict.passesResultOn)
     {
-        if (! ending.standardOutput.isEmpty())
-            console.passOutputOn (ending.standardOutput);
+        if (! ending.result.isEmpty())
+            console.passOutputOn (ending.result);
     }
     else
     {
@@ -94,6 +146,18 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
     }
 
     return verdict.exitCode;
+}
+
+int runAndReportToSupervisor (int (*command) (const juce::StringArray&, ConsoleOutput&), const juce::StringArray& tokens,
+                              ConsoleOutput& console)
+{
+    if (platform::getEnvironmentVariable (supervisedCopyMarker).isEmpty())
+        return command (tokens, console);
+
+    ResultHoldingConsole holding (console);
+    const auto exitCode = command (tokens, holding);
+    platform::reportSupervisedResult (exitCode, holding.heldOutput());
+    return exitCode;
 }
 
 const SupervisedCommand renderSupervision { "RenderRunner", OptionMode::render, renderOutputFiles };

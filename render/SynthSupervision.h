@@ -19,7 +19,7 @@ enum SupervisionExitCode
 {
     timeLimitInvalid = 2,
     synthHung = 3,
-    synthCrashed = 4
+    synthCrashed = 4,           // the synth crashed, or ended the process before the command reported
 };
 
 /** A render mode as its supervisor sees it. */
@@ -46,25 +46,32 @@ struct TimeLimit
 
 TimeLimit readTimeLimit (const juce::StringArray& tokens, OptionMode);
 
-/** How the harness ends after a supervised copy ended: the exit code and, for a hung or
-    crashed synth, the line for standard error. The copy's standard output is passed on only when
-    it ended by itself. */
+/** How the harness ends after a supervised copy ended: the exit code and, for a synth that
+    hung, crashed or ended the process before the command could report its result, the line for
+    standard error. The result the copy held back is passed on only when the copy reported it and
+    then ended by itself. */
 struct SupervisionVerdict
 {
     int exitCode = 0;
     juce::String errorLine;
-    bool passesOutputOn = false;
+    bool passesResultOn = false;
 };
 
 SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String& messagePrefix, double timeLimitSeconds);
 
 /** Called first thing in the process, before the framework starts, so that a synth which
-    hangs or crashes cannot take the harness with it: the render mode runs in a supervised copy
-    of this process, which the harness waits for (up to the time limit), then it passes on the
-    copy's output and returns its exit code — or reports the hang (exit 3) or the crash (exit 4)
-    with nothing on standard output, deletes the copy's temporary files and leaves every output
-    file as it was. A refused time limit returns 2. Returns nothing when the render is to run in
-    this process: in the copy itself, or when no copy can be started. */
+    hangs, crashes or ends the process cannot take the harness with it: the render mode runs in a
+    supervised copy of this process, which the harness waits for (up to the time limit), passing
+    the copy's standard output on as it is written; then it prints the result the copy reported
+    and returns its exit code — or reports the hang (exit 3), the crash or the unannounced end
+    (exit 4) without the result, deletes the copy's temporary files and leaves every output file
+    as it was. A refused time limit returns 2. Returns nothing when the render is to run in this
+    process: in the copy itself, or when no copy can be started. */
 std::optional<int> superviseBeforeStart (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
+
+/** Runs a command in this process. In a supervised copy its result lines are held back and,
+    once it has returned, reported to the supervisor with its exit code. */
+int runAndReportToSupervisor (int (*command) (const juce::StringArray&, ConsoleOutput&), const juce::StringArray& tokens,
+                              ConsoleOutput&);
 
 } // namespace quorvella

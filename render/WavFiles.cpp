@@ -2,6 +2,7 @@
 
 #include "AudioFileScreening.h"
 #include "common/FilePaths.h"
+#include "common/InputFiles.h"
 #include "platform/FileSystem.h"
 
 #include <cstring>
@@ -57,10 +58,11 @@ WavFileWriter::WavFileWriter (std::unique_ptr<ReplacementFile> file, std::unique
 
 std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& file, int numChannels, double sampleRate, int bitsPerSample)
 {
+    // A WAV file's header is completed at the end by seeking back to it.
     auto destination = std::make_unique<ReplacementFile> (file);
-    auto stream = std::make_unique<juce::FileOutputStream> (destination->getFile(), streamBufferSize);
+    auto stream = destination->writesToStream() ? nullptr : destination->openStream (streamBufferSize);
 
-    if (! stream->openedOk())
+    if (stream == nullptr)
         return nullptr;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(),
@@ -145,14 +147,16 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
 
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (whyNotARegularFile (file).has_value())
         return nullptr;
+
+    ChunkScreening screening;
 
     {
         juce::FileInputStream chunks (file);
         juce::BufferedInputStream buffered (chunks, 4096);
 
-        if (! chunks.openedOk() || ! chunksLookSound (buffered))
+        if (! chunks.openedOk() || ! (screening = screenChunks (buffered)).sound)
             return nullptr;
     }
 
@@ -176,6 +180,12 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
 
     if (channels * bits / 8 == 0 || channels * ((bits + 7) / 8) > largestFrameBytes)
         return nullptr;
+
+    // A WAV or AIFF file cut short holds fewer frames than its header claims: it is as long as
+    // what it holds (the framework's readers would make up the rest as silence).
+    if (screening.sampleDataBytes.has_value())
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples,
+                                              *screening.sampleDataBytes / static_cast<juce::int64> (channels * bits / 8));
 
     return reader;
 }

@@ -16,7 +16,7 @@ enum class OutputMode { stereo, left, silent, nan };
 /** A deliberate misbehaviour, for testing how a host copes with a broken build: processBlock
     never returns, crashes (an access violation), outputs NaN, +Inf or denormal samples, or
     allocates memory on every call. */
-enum class Fault { none, hang, crash, nan, inf, denormal, allocate };
+enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

@@ -222,6 +222,9 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
             lastAllocation = std::make_unique<float[]> (static_cast<size_t> (buffer.getNumSamples()) + 1);
             lastBuffer.setSize (1, lastBuffer.getNumSamples() + 1, false, false, false);
             break;
+        case Fault::exit:
+            // Ends the whole process as if all had gone well, as a plugin calling exit() does.
+            std::exit (0);
     }
 }
 

@@ -126,6 +126,8 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "renders", "the synth did not finish within 3 s" }, { "silence", "the synth did not finish within 3 s" } } },
         { R"({"fault": "crash", "faultAfterMs": 100})", { "--check-only=silence,reset" },
           { { "silence", "the synth crashed (" }, { "reset", "the synth crashed (" } } },
+        { R"({"fault": "exit", "faultAfterMs": 100})", { "--check-only=renders,silence" },
+          { { "renders", "the synth ended the process (exit code 0)" }, { "silence", "the synth ended the process (exit code 0)" } } },
     };
 
     for (const auto& c : cases)

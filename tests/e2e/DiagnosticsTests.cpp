@@ -188,7 +188,7 @@ TEST_F (Diagnostics, AudioInVerificationPassesThroughTheSidechain)
     for (const auto& line : lines (result))
         meterLines += line.startsWith ("[meter] t=") ? 1 : 0;
 
-    EXPECT_EQ (meterLines, 77);
+    EXPECT_EQ (meterLines, 77) << result.standardOutput;
     EXPECT_TRUE (lineStartingWith (result, "[meter] t=  0.0s cb=").isNotEmpty());
     EXPECT_TRUE (lineStartingWith (result, "[meter] t= 22.8s cb=").isNotEmpty());
     EXPECT_TRUE (lineStartingWith (result, "[verify] RESULT:").endsWith ("-> PASS (real mic tone reached master via Audio In)")) << result.standardOutput;

@@ -8,6 +8,7 @@ namespace quorvella
 {
 
 using HelpCommand = test::HarnessProcess;
+using ModeSelection = test::HarnessProcess;
 
 TEST_F (HelpCommand, PrintsTheUsageInAnyModeAndWritesNothing)
 {
@@ -41,6 +42,34 @@ TEST_F (HelpCommand, OnlyTheExactTokenAsksForHelp)
         EXPECT_EQ (result.exitCode, 1) << notHelp;
         EXPECT_EQ (result.standardOutput, "") << notHelp;
         EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n") << notHelp;
+    }
+}
+
+// The two render modes keep their meaning whatever else is given; a mode added beside them is
+// ignored, and said to be.
+TEST_F (ModeSelection, TheRenderModesWinOverTheAddedModes)
+{
+    struct Case { std::vector<std::string> arguments; const char* printedStart; const char* warnings; };
+    const Case cases[] = {
+        { { "--list-plugins", "--render", "--seconds=0.1" }, "{\"durationS\": 0.1",
+          "RenderRunner: warning -- --list-plugins ignored: --render was given\n" },
+        { { "--render", "--check", "--list-params", "--seconds=0.1" }, "{\"durationS\": 0.1",
+          "RenderRunner: warning -- --list-params ignored: --render was given\n"
+          "RenderRunner: warning -- --check ignored: --render was given\n" },
+        { { "--check", "--render-live", "--render", "--seconds=0.1" }, "[synth] hosted:",
+          "render-live: warning -- --check ignored: --render-live was given\n" },
+        { { "--check", "--list-plugins" }, "{\"synth\": ", "RenderRunner: warning -- --check ignored: --list-plugins was given\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.push_back (synthOption());
+        const auto result = run (arguments);
+
+        EXPECT_EQ (result.exitCode, 0) << c.warnings << result.standardError;
+        EXPECT_EQ (result.standardError, c.warnings);
+        EXPECT_TRUE (juce::String (result.standardOutput).startsWith (c.printedStart)) << result.standardOutput;
     }
 }
 

@@ -141,7 +141,8 @@ TEST_F (LiveRenderCommand, FailuresAndWarnings)
                                    "--patch=nothing.json", "--seconds=0.1" });
     EXPECT_EQ (unwritable.exitCode, 0);
     EXPECT_EQ (unwritable.standardError, "render-live: warning -- could not apply preset nothing.json\n"
-                                         "render-live: failed to write WAV plain/x.wav\n");
+                                         "render-live: failed to write WAV plain/x.wav\n"
+                                         "render-live: warning -- could not write metrics file plain/m.json\n");
 }
 
 TEST_F (LiveRenderCommand, LiveRenderWinsOverRender)

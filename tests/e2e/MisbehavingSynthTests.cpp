@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace quorvella
 {
 
@@ -53,7 +55,7 @@ namespace
     };
 }
 
-TEST_F (MisbehavingSynth, HangsAndCrashesAreReportedAndChangeNoOutput)
+TEST_F (MisbehavingSynth, HangsCrashesAndEndsOfTheProcessAreReportedAndChangeNoOutput)
 {
     struct Case
     {
@@ -64,13 +66,22 @@ TEST_F (MisbehavingSynth, HangsAndCrashesAreReportedAndChangeNoOutput)
         const char* message;
     };
 
+    // A synth that ends the process itself (exit(0) in processBlock here; Xlib does the same when
+    // the display a JUCE-built plugin opened goes away) has not rendered anything either.
     const Case cases[] = {
         { "--render",      "hang",  "--timeout=1.5", 3, "RenderRunner: the synth did not finish within 1.5 s\n" },
         { "--render",      "crash", "--timeout=60",  4, "RenderRunner: the synth crashed (signal SIGSEGV)\n" },
         { "--render",      "crash", "",              4, "RenderRunner: the synth crashed (signal SIGSEGV)\n" },
+        { "--render",      "exit",  "",              4, "RenderRunner: the synth ended the process (exit code 0)\n" },
         { "--render-live", "hang",  "--timeout=1",   3, "render-live: the synth did not finish within 1 s\n" },
         { "--render-live", "crash", "",              4, "render-live: the synth crashed (signal SIGSEGV)\n" },
+        { "--render-live", "exit",  "",              4, "render-live: the synth ended the process (exit code 0)\n" },
     };
+
+    // What the live render prints before it plays reaches standard output as it is printed; the
+    // levels, its result, never come.
+    const std::string livePreamble = "[synth] hosted: totalIn=2 totalOut=2 (sidechain ENABLED)\n"
+                                     "[render-live] prepared synth at sr=44100 bs=512\n";
 
     for (const auto& c : cases)
     {
@@ -85,10 +96,28 @@ TEST_F (MisbehavingSynth, HangsAndCrashesAreReportedAndChangeNoOutput)
 
         EXPECT_EQ (result.exitCode, c.exitCode);
         EXPECT_EQ (result.standardError, c.message);
-        EXPECT_EQ (result.standardOutput, "");
+        EXPECT_EQ (result.standardOutput, c.mode == std::string ("--render") ? std::string() : livePreamble);
         EXPECT_LT (elapsedSeconds, 30.0);
         expectEarlierOutputsIntact();
     }
+}
+
+// Standard output and standard error into one pipe: the live render's lines keep their place
+// among its warnings (its supervisor passes them on as they come, not when it ends).
+TEST_F (MisbehavingSynth, LinesArePassedOnAsTheyAreWritten)
+{
+    ASSERT_TRUE ((work / "folder.wav").createDirectory());
+    auto merged = startProgram (juce::File ("/bin/sh"), { "-c", "exec \"$0\" \"$@\" 2>&1", test::harnessExecutable().getFullPathName().toStdString(),
+                                                         "--render-live", synthOption(), "--seconds=0.2", "--out=folder.wav" });
+    const auto result = merged->wait();
+    ASSERT_EQ (result.exitCode, 0) << result.standardOutput;
+
+    const auto lines = juce::StringArray::fromLines (juce::String (result.standardOutput).trimEnd());
+    ASSERT_GE (lines.size(), 4) << result.standardOutput;
+    EXPECT_TRUE (lines[0].startsWith ("[synth] hosted:")) << result.standardOutput;
+    EXPECT_TRUE (lines[1].startsWith ("[render-live] prepared synth")) << result.standardOutput;
+    EXPECT_TRUE (lines[2].startsWith ("render-live: failed to write WAV folder.wav")) << result.standardOutput;
+    EXPECT_TRUE (lines[3].startsWith ("[render-live] outChannels=8")) << result.standardOutput;
 }
 
 TEST_F (MisbehavingSynth, ATimeLimitThatIsNotReachedChangesNothing)
@@ -137,6 +166,28 @@ TEST_F (MisbehavingSynth, NonFiniteOutputShowsInTheMetrics)
         ASSERT_EQ (result.exitCode, 0) << result.standardError;
         const auto metrics = juce::JSON::parse (juce::String (result.standardOutput));
         EXPECT_EQ (static_cast<int> (metrics[count]), faultySamples) << fault;
+    }
+}
+
+// Asked to end (as a terminal, a shell or a service manager asks), the harness stops its render
+// and leaves no partial file behind; only SIGKILL can (below).
+TEST_F (MisbehavingSynth, AnInterruptedRenderKeepsTheEarlierOutputAndLeavesNoTemporaryFile)
+{
+    for (const auto signal : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        writeEarlierOutputs();
+        auto harness = start ({ "--render", synthOption(), faultPatch ("hang", 300), "--seconds=10", "--out=out.wav",
+                                "--metrics=metrics.json" });
+
+        ASSERT_TRUE (test::waitUntil ([&] { return ! temporaryFiles().isEmpty(); }, 20000));
+        harness->sendSignal (signal);
+
+        const auto result = harness->wait();
+        EXPECT_FALSE (result.timedOut);
+        EXPECT_EQ (result.exitCode, -1);        // ended by the signal
+        EXPECT_EQ (result.standardOutput, "");
+        expectEarlierOutputsIntact();
     }
 }
 

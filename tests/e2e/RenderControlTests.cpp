@@ -127,8 +127,6 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         { "--sample-rate=384001", "invalid --sample-rate= value 384001: the rate must be a whole number of Hz from 8000 to 384000" },
         { "--sample-rate=44100.5", "invalid --sample-rate= value 44100.5: the rate must be a whole number of Hz from 8000 to 384000" },
         { "--sample-rate=fast",   "invalid --sample-rate= value fast: the rate must be a whole number of Hz from 8000 to 384000" },
-        { "--block-size=0",       "invalid --block-size= value 0: the block size must be a whole number of samples from 1 to 8192" },
-        { "--block-size=8193",    "invalid --block-size= value 8193: the block size must be a whole number of samples from 1 to 8192" },
         { "--bit-depth=8",        "invalid --bit-depth= value 8: the depth must be 16, 24 or 32 (32-bit float)" },
         { "--bit-depth=float",    "invalid --bit-depth= value float: the depth must be 16, 24 or 32 (32-bit float)" },
         { "--tail=0",             "invalid --tail= value 0: the longest tail must be a positive number of seconds" },
@@ -145,6 +143,26 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ (result.standardError, std::string ("RenderRunner: ") + c.message + "\n");
         EXPECT_EQ (result.standardOutput, "");
         EXPECT_FALSE ((work / "tasks").exists()) << c.argument;
+    }
+}
+
+TEST_F (RenderControl, ABlockSizeTheRenderCannotUseIsWarnedAboutAndTheDefaultUsed)
+{
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.5", "--out=default.wav" }).exitCode, 0);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE ((work / "default.wav").loadFileAsData (expected));
+
+    for (const auto* size : { "0", "8193", "-5", "many" })
+    {
+        const auto result = run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.5", "--out=odd.wav",
+                                   std::string ("--block-size=") + size });
+
+        EXPECT_EQ (result.exitCode, 0) << size;
+        EXPECT_EQ (result.standardError, std::string ("RenderRunner: warning -- invalid --block-size= value ") + size
+                                             + ": the block size must be a whole number of samples from 1 to 8192; "
+                                               "rendering in blocks of 512\n");
+        juce::MemoryBlock written;
+        EXPECT_TRUE ((work / "odd.wav").loadFileAsData (written) && written == expected) << size;
     }
 }
 

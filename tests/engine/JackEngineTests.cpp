@@ -36,10 +36,13 @@ TEST (JackEngine, OpensTheServerAndCallsBackInRealTime)
         << jack.startOutput;
     EXPECT_TRUE (juce::String (jack.server.listPorts()).contains ("QuorvellaHarness:"));
 
+    // Counted over the time that really passed (a sleep on a busy machine lasts longer than asked).
     ASSERT_TRUE (test::waitUntil ([&] { return jack.engine->callbackCount > 0; }));
     const auto before = jack.engine->callbackCount.load();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep (2000);
-    const auto perSecond = (jack.engine->callbackCount.load() - before) / 2.0;
+    const auto perSecond = static_cast<double> (jack.engine->callbackCount.load() - before)
+                         / ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
 
     EXPECT_NEAR (perSecond, 48000.0 / 512.0, 15.0);
 }

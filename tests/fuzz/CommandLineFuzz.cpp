@@ -8,6 +8,7 @@
 #include "common/CommandLineOptions.h"
 #include "render/RenderOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,15 +65,20 @@ namespace
         return a == b || (std::isnan (a) && std::isnan (b));
     }
 
-    // What a token stands for under the option's rules: an option that takes back a spaced
-    // argument the framework wrapped in double quotes reads it without them.
-    juce::String argumentOf (const OptionSpec& option, const juce::String& token)
+    // The process's arguments: one token each, the same text when it is ASCII, always valid UTF-8.
+    void checkArgumentTokens (const std::vector<std::string>& arguments, const juce::StringArray& tokens)
     {
-        if (option.unquotesSpacedArgument && token.length() >= 2 && token.startsWithChar ('"')
-            && token.endsWithChar ('"') && token.containsChar (' '))
-            return token.substring (1, token.length() - 1);
+        QUORVELLA_FUZZ_CHECK (tokens.size() == static_cast<int> (arguments.size()), juce::String (tokens.size()) + " tokens");
 
-        return token;
+        for (size_t i = 0; i < arguments.size() && static_cast<int> (i) < tokens.size(); ++i)
+        {
+            const auto& token = tokens[static_cast<int> (i)];
+            const auto ascii = std::all_of (arguments[i].begin(), arguments[i].end(), [] (char c) { return static_cast<unsigned char> (c) < 0x80; });
+
+            QUORVELLA_FUZZ_CHECK (! ascii || token.toStdString() == arguments[i], "[" + token + "]");
+            QUORVELLA_FUZZ_CHECK (juce::CharPointer_UTF8::isValidString (token.toRawUTF8(), std::numeric_limits<int>::max()),
+                                  "token is not valid UTF-8");
+        }
     }
 
     // The value the table's rules give for a prefix option, worked out here from the tokens.
@@ -82,12 +88,10 @@ namespace
 
         for (const auto& token : tokens)
         {
-            const auto argument = argumentOf (option, token);
-
-            if (! argument.startsWith (option.name))
+            if (! token.startsWith (option.name))
                 continue;
 
-            value = argument.substring (juce::String (option.name).length());
+            value = token.substring (juce::String (option.name).length());
 
             if (option.occurrence == Occurrence::first)
                 break;
@@ -125,7 +129,7 @@ namespace
                 auto present = false;
 
                 for (const auto& token : tokens)
-                    present = present || argumentOf (option, token) == option.name;
+                    present = present || token == option.name;
 
                 QUORVELLA_FUZZ_CHECK (reader.isGiven (option.name) == present, option.name);
                 continue;
@@ -151,8 +155,8 @@ namespace
         for (const auto& token : tokens)
             if (const auto* found = findOptionForToken (mode, token))
                 QUORVELLA_FUZZ_CHECK (found->mode == mode
-                                          && (found->kind == OptionKind::exact ? argumentOf (*found, token) == found->name
-                                                                               : argumentOf (*found, token).startsWith (found->name)),
+                                          && (found->kind == OptionKind::exact ? token == found->name
+                                                                               : token.startsWith (found->name)),
                                       token);
     }
 
@@ -190,12 +194,25 @@ namespace
     }
 }
 
+// The input is read twice: as one line of text (as another instance hands its command line over)
+// and, split at NUL bytes, as the process's own arguments, whose tokens the modes then read.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto commandLine = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
-    const auto tokens = tokeniseCommandLine (commandLine);
+    checkTokens (commandLine, tokeniseCommandLine (commandLine));
 
-    checkTokens (commandLine, tokens);
+    std::vector<std::string> arguments (1);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += static_cast<char> (data[i]);
+    }
+
+    const auto tokens = argumentTokens (arguments);
+    checkArgumentTokens (arguments, tokens);
 
     for (const auto mode : { OptionMode::any, OptionMode::render, OptionMode::liveRender, OptionMode::window })
         checkMode (mode, tokens);

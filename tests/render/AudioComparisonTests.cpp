@@ -50,6 +50,13 @@ TEST (AudioComparison, SampleDifferencesAgainstTheTolerance)
     EXPECT_EQ (same.firstDifferingSample, -1);
     EXPECT_EQ (describeComparison (same, "ref.wav"), "the same as ref.wav");
 
+    // A tolerance below the -144 dBFS floor of the figures: identical is still the same, and a
+    // difference beyond it still differs.
+    EXPECT_FALSE (compare (reference, reference, comparisonRate, -200.0f).differs());
+    auto grazed = reference;
+    grazed.setSample (0, 7, grazed.getSample (0, 7) + 1.0e-8f);
+    EXPECT_TRUE (compare (grazed, reference, comparisonRate, -200.0f).differs());
+
     // One sample off by 1e-5 (-100 dBFS): within -90, beyond -110.
     auto nudged = reference;
     nudged.setSample (1, 30000, nudged.getSample (1, 30000) + 1.0e-5f);

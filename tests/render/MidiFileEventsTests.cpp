@@ -137,6 +137,17 @@ TEST (MidiFileEvents, InvalidFilesAreRefusedWithTheirReason)
     {
         return bytesOf ({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, format, 0, tracks, divisionHigh, divisionLow });
     };
+    // A format 0 file of one track chunk holding these bytes.
+    const auto withTrack = [&header] (std::initializer_list<int> trackBytes)
+    {
+        auto file = header (0, 1, 0x01, 0xe0);
+        const auto track = bytesOf (trackBytes);
+        file.append ("MTrk", 4);
+        const auto length = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (track.getSize()));
+        file.append (&length, 4);
+        file.append (track.getData(), track.getSize());
+        return file;
+    };
     auto truncatedTrack = header (0, 1, 0x01, 0xe0);
     truncatedTrack.append ("MTrk\0\0\0\x10\0\x90\x3c\x64", 12);
     auto trailingBytes = smf ({ sequence ({ at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0) }) }, 0, 96);
@@ -153,12 +164,41 @@ TEST (MidiFileEvents, InvalidFilesAreRefusedWithTheirReason)
         { header (1, 1, 0x00, 0x00), "its time division is 0 ticks per quarter note" },
         { header (1, 1, 0xe7, 0x00), "its SMPTE time division is 0 ticks per frame" },
         { header (1, 1, 0xf0, 0x04), "its SMPTE time division names 16 frames per second (24, 25, 29 or 30 expected)" },
-        { truncatedTrack, "its track chunks do not match its header (a chunk runs past the end of the file, or bytes follow the last one)" },
-        { trailingBytes, "its track chunks do not match its header (a chunk runs past the end of the file, or bytes follow the last one)" },
+        { truncatedTrack, "its track chunk 1 runs past the end of the file" },
+        { trailingBytes, "bytes follow the 1 track chunk that its header announces" },
+        { header (1, 3, 0x01, 0xe0), "its header announces 3 track chunks, but the file holds 0" },
+        // Inside a track: each would drop the rest of the track if it were read on.
+        { withTrack ({ 0, 0x3c, 0x64, 0, 0x90, 0x3c, 0 }),
+          "track 1: a data byte where the first event's status byte should be (running status with none before) (byte 1 of the track)" },
+        { withTrack ({ 0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3c, 0x64 }),
+          "track 1: a variable-length number runs over four bytes (byte 4 of the track)" },
+        { withTrack ({ 0, 0xff, 0x01, 0x20, 'a', 'b', 0, 0x90, 0x3c, 0x64 }),
+          "track 1: a meta event's length runs past the end of the track (byte 4 of the track)" },
+        { withTrack ({ 0, 0xf0, 0x7f, 0x7e, 0xf7 }),
+          "track 1: a system exclusive event's length runs past the end of the track (byte 3 of the track)" },
+        { withTrack ({ 0, 0x90, 0x3c, 0x64, 0, 0xf8 }),
+          "track 1: a system message that a file cannot hold (only meta and system exclusive events) (byte 5 of the track)" },
+        { withTrack ({ 0, 0x90, 0x3c, 0x90, 0x3c, 0x64 }),
+          "track 1: a status byte where a channel message's data byte should be (byte 2 of the track)" },
+        { withTrack ({ 0, 0x90, 0x3c }), "track 1: an event is cut off by the end of the track (byte 2 of the track)" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (problemOf (c.bytes), c.problem) << c.problem;
+}
+
+// The header counts tracks in 16 bits: every one of them is read, however many.
+TEST (MidiFileEvents, FilesOfManyTracksAreReadWhole)
+{
+    constexpr int tracks = 40000;
+    auto file = bytesOf ({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, tracks >> 8, tracks & 0xff, 0x00, 0x60 });
+
+    for (int t = 0; t < tracks; ++t)
+        file.append ("MTrk\0\0\0\x04\x00\x90\x3c\x64", 12);
+
+    const auto parsed = parseMidiFileEvents (file.getData(), file.getSize());
+    ASSERT_TRUE (std::holds_alternative<MidiFileEvents> (parsed)) << std::get<juce::String> (parsed);
+    EXPECT_EQ (std::get<MidiFileEvents> (parsed).events.size(), static_cast<size_t> (tracks));
 }
 
 TEST (MidiFileEvents, FilesThatCannotBeReadAreRefusedBeforeParsing)

@@ -5,6 +5,8 @@
 
 #if JUCE_LINUX
  #include "support/ProcessRunner.h"
+
+ #include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -209,5 +211,64 @@ TEST (WavFiles, HeaderOnlyInputLoadsAsOneSilentSample)
     ASSERT_EQ (loaded.getNumSamples(), 1);
     EXPECT_EQ (loaded.getSample (2, 0), 0.0f);
 }
+
+TEST (WavFiles, AFileCutShortIsAsLongAsWhatItHolds)
+{
+    test::TempFolder temp;
+
+    for (const auto* name : { "cut.wav", "cut.aiff" })
+    {
+        const auto file = temp / name;
+        ASSERT_TRUE (test::writeAudioFile (file, test::makeSine (2, 1000, 1000.0, 48000.0, 0.5f), 48000.0));
+
+        // 16-bit stereo: four bytes a frame; the last 600 frames and a half are cut off.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() - 2402));
+
+        const auto reader = openAudioFileReader (file);
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->lengthInSamples, 399) << name;
+    }
+}
+
+#if JUCE_LINUX
+// A WAV file over 4 GiB is RF64: its sizes are in its "ds64" chunk. Made sparse, so that it
+// takes no room on the disk.
+TEST (WavFiles, AnRF64FileOver4GiBIsRead)
+{
+    test::TempFolder temp;
+    constexpr juce::int64 frames = (juce::int64 { 1 } << 30) + 12345, dataBytes = frames * 4;
+
+    juce::MemoryOutputStream header;
+    header.write ("RF64", 4);
+    header.writeInt (-1);
+    header.write ("WAVEds64", 8);
+    header.writeInt (28);
+    header.writeInt64 (dataBytes + 72);
+    header.writeInt64 (dataBytes);
+    header.writeInt64 (frames);
+    header.writeInt (0);
+    header.write ("fmt ", 4);
+    header.writeInt (16);
+    header.writeShort (1);
+    header.writeShort (2);
+    header.writeInt (48000);
+    header.writeInt (48000 * 4);
+    header.writeShort (4);
+    header.writeShort (16);
+    header.write ("data", 4);
+    header.writeInt (-1);
+
+    const auto file = temp / "long.wav";
+    ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (header.getDataSize() + dataBytes)), 0);
+
+    const auto reader = openAudioFileReader (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_EQ (reader->numChannels, 2u);
+}
+#endif
 
 } // namespace quorvella

@@ -84,8 +84,13 @@ StartedProcess::~StartedProcess()
 
 void StartedProcess::terminate()
 {
+    sendSignal (SIGTERM);
+}
+
+void StartedProcess::sendSignal (int signal)
+{
     if (pid > 0)
-        kill (pid, SIGTERM);
+        kill (pid, signal);
 }
 
 void StartedProcess::killOutright()

@@ -41,6 +41,9 @@ public:
     /** Asks the program to end (SIGTERM); wait() then collects what it wrote. */
     void terminate();
 
+    /** Sends the program a signal. */
+    void sendSignal (int signal);
+
     /** Ends the program at once (SIGKILL), leaving it no chance to tidy up. */
     void killOutright();
 

@@ -28,6 +28,14 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
         }
 
+        // Runs the message loop until the window's size change has settled (its timer has fired),
+        // however long the machine takes.
+        static void settle (const MainWindow& window)
+        {
+            for (int waited = 0; window.isSizeSettling() && waited < 20000; waited += 10)
+                pump (10);
+        }
+
         juce::String storedSize() const
         {
             return windowSizeFile().loadFileAsString();
@@ -49,6 +57,14 @@ TEST_F (WindowFixture, FirstStartIsCentredAtTheDefaultSize)
     EXPECT_EQ (window.getWidth(), 1060);
     EXPECT_EQ (window.getHeight(), 750);
     EXPECT_EQ (window.getScreenBounds().getCentre(), juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+
+    // Resized by a corner resizer, not by its border.
+    auto corners = 0;
+
+    for (auto* child : window.getChildren())
+        corners += dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (corners, 1);
     ASSERT_NE (window.harnessComponent, nullptr);
     EXPECT_EQ (window.getContentComponent(), static_cast<juce::Component*> (window.harnessComponent));
 }
@@ -61,17 +77,19 @@ TEST_F (WindowFixture, StoredSizeIsUsedAndChangesAreWrittenOnceSettled)
     EXPECT_EQ (window.getWidth(), 900);
     EXPECT_EQ (window.getHeight(), 640);
 
+    // Each change starts the wait again; only the settled size is stored.
     window.setSize (800, 600);
-    pump (50);
     window.setSize (820, 610);
-    pump (100);
-    EXPECT_EQ (storedSize(), R"({"winW": 900, "winH": 640})") << "not yet: 200 ms after the last change";
+    EXPECT_TRUE (window.isSizeSettling());
+    EXPECT_EQ (MainWindow::storeDelayMs, 200);
+    EXPECT_EQ (storedSize(), R"({"winW": 900, "winH": 640})") << "not yet: only once the size has settled";
 
-    pump (250);
+    settle (window);
+    EXPECT_FALSE (window.isSizeSettling());
     EXPECT_EQ (storedSize(), R"({"winW": 820, "winH": 610})");
 
     window.setSize (150, 600);
-    pump (300);
+    settle (window);
     EXPECT_EQ (storedSize(), R"({"winW": 820, "winH": 610})") << "a collapsed window is not stored";
 }
 
@@ -99,7 +117,7 @@ TEST_F (WindowFixture, TestModeNeitherReadsNorWritesTheFile)
         EXPECT_EQ (window.getHeight(), 750);
 
         window.setSize (800, 600);
-        pump (300);
+        EXPECT_FALSE (window.isSizeSettling());
         window.closeButtonPressed();
     }
 
