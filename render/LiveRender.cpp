@@ -1,5 +1,6 @@
 #include "LiveRender.h"
 
+#include "PluginQueries.h"
 #include "WavFiles.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
@@ -90,6 +91,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     if (! engine->loadSynth (resolvePath (settings.synthPath)))
     {
         console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
+        printLoadProblem (console, "render-live", settings.synthPath);
         return 1;
     }
 

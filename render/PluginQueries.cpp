@@ -8,6 +8,7 @@
 #include "common/JsonText.h"
 #include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
+#include "platform/Vst3ModuleProbe.h"
 
 namespace quorvella
 {
@@ -114,6 +115,12 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
     return "no plugin class named \"" + className + "\" in " + bundlePath + "; it holds " + names.joinIntoString (", ");
 }
 
+void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix, const juce::String& bundlePath)
+{
+    if (bundlePath.isNotEmpty())
+        console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + platform::vst3ModuleProblem (resolvePath (bundlePath)));
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
                                                               const RenderOptions& options,
                                                               ConsoleOutput& console)
@@ -124,6 +131,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginF
     {
         const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
         console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
+
+        if (missingClass.isEmpty())
+            printLoadProblem (console, "RenderRunner", options.synthPath);
+
         return nullptr;
     }
 
@@ -143,6 +154,7 @@ int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& conso
     if (classes.isEmpty())
     {
         console.printErrorLine ("RenderRunner: failed to load synth plugin");
+        printLoadProblem (console, "RenderRunner", options.synthPath);
         return 1;
     }
 

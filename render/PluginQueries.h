@@ -28,6 +28,10 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     names it holds; empty when no name was asked for or the bundle holds none at all. */
 juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);
 
+/** After the message that a bundle did not load, the line that says why ("PREFIX: PATH: it holds
+    no library for this system (...)"); nothing for an empty path. */
+void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
+
 struct RenderOptions;
 
 /** Loads the synth as the render with these options does (class, rate, block size) and applies

@@ -41,7 +41,8 @@ TEST_F (HelpCommand, OnlyTheExactTokenAsksForHelp)
 
         EXPECT_EQ (result.exitCode, 1) << notHelp;
         EXPECT_EQ (result.standardOutput, "") << notHelp;
-        EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n") << notHelp;
+        EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n"
+                                         "RenderRunner: missing.vst3: there is no such file or folder\n") << notHelp;
     }
 }
 

@@ -133,7 +133,8 @@ TEST_F (LiveRenderCommand, FailuresAndWarnings)
 {
     const auto missing = run ({ "--render-live", "--synth=missing.vst3", synthOption() });
     EXPECT_EQ (missing.exitCode, 1);
-    EXPECT_EQ (missing.standardError, "render-live: failed to load synth missing.vst3\n");
+    EXPECT_EQ (missing.standardError, "render-live: failed to load synth missing.vst3\n"
+                                      "render-live: missing.vst3: there is no such file or folder\n");
     EXPECT_FALSE ((work / "tasks").exists());
 
     (work / "plain").replaceWithText ("a file where a folder should be");

@@ -57,6 +57,24 @@ TEST_F (RenderCommand, DefaultRenderOfTheEnvironmentLocatedInstrument)
     EXPECT_LT (wav.samples.getRMSLevel (0, 90000, 6000), 1.0e-4f);
 }
 
+// Started through PATH, the program has no folder in its name: the "release" folder is still
+// searched from the folder that holds the program (here a copy of it), not from the working folder.
+TEST_F (RenderCommand, TheDefaultInstrumentIsLookedForBesideTheProgramItself)
+{
+    ASSERT_TRUE ((work / "bin").createDirectory());
+    ASSERT_TRUE (test::harnessExecutable().copyFileTo (work / "bin/quorvella-harness"));
+    ASSERT_TRUE ((work / "bin/quorvella-harness").setExecutePermission (true));
+    const auto located = work / "release/Quorvella Synthesizer.vst3";
+    ASSERT_TRUE (located.createDirectory());
+
+    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "cd / && PATH=\"$0:$PATH\" exec quorvella-harness --render --seconds=0.1",
+                                                               (work / "bin").getFullPathName().toStdString() })->wait();
+
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\nRenderRunner: " + located.getFullPathName()
+                                         + ": it holds no library for this system (Contents/x86_64-linux/Quorvella Synthesizer.so)\n");
+}
+
 TEST_F (RenderCommand, PatchChangesTheSound)
 {
     const auto plain = run ({ "--render", synthOption(), "--script=" + example ("scripts/a440.json") });
@@ -98,14 +116,31 @@ TEST_F (RenderCommand, ThirdPartyBundleRendersItsInput)
     EXPECT_NEAR (number (metrics, "peakHz"), 440.0, 12.0);
 }
 
-TEST_F (RenderCommand, MissingSynthFailsWithExitCodeOne)
+// A bundle that does not load fails with exit code 1, and a second line says why.
+TEST_F (RenderCommand, ASynthThatDoesNotLoadFailsWithExitCodeOneAndTheReason)
 {
-    const auto result = run ({ "--render", "--synth=" + path ("missing.vst3") });
+    const auto library = [&] (const char* bundle) { return (work / bundle).getChildFile ("Contents/x86_64-linux").getChildFile (juce::String (bundle).upToLastOccurrenceOf (".", false, false) + ".so"); };
+    ASSERT_TRUE ((work / "empty.vst3").createDirectory());
+    ASSERT_TRUE (library ("broken.vst3").create() && library ("broken.vst3").replaceWithText ("not a library"));
+    ASSERT_TRUE (library ("other.vst3").create() && juce::File ("/usr/lib/x86_64-linux-gnu/libm.so.6").copyFileTo (library ("other.vst3")));
 
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n");
-    EXPECT_EQ (result.standardOutput, "");
-    EXPECT_FALSE ((work / "tasks").exists());
+    struct Case { const char* bundle; juce::String reason; };
+    const Case cases[] = {
+        { "missing.vst3", "there is no such file or folder" },
+        { "empty.vst3", "it holds no library for this system (Contents/x86_64-linux/empty.so)" },
+        { "broken.vst3", "its library cannot be loaded: " + library ("broken.vst3").getFullPathName() + ": file too short" },
+        { "other.vst3", "its library has no GetPluginFactory entry point (it is not a VST3 plugin)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run ({ "--render", std::string ("--synth=") + c.bundle });
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\nRenderRunner: " + juce::String (c.bundle) + ": " + c.reason + "\n");
+        EXPECT_EQ (result.standardOutput, "");
+        EXPECT_FALSE ((work / "tasks").exists());
+    }
 }
 
 TEST_F (RenderCommand, UnwritableOutputFailsWithExitCodeTwo)

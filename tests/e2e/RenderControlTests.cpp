@@ -247,7 +247,8 @@ TEST_F (RenderControl, PluginClassesAndParametersOfAThirdPartyBundle)
 
     const auto missing = run ({ "--list-plugins", "--synth=" + path ("missing.vst3") });
     EXPECT_EQ (missing.exitCode, 1);
-    EXPECT_EQ (missing.standardError, "RenderRunner: failed to load synth plugin\n");
+    EXPECT_EQ (missing.standardError, "RenderRunner: failed to load synth plugin\nRenderRunner: " + path ("missing.vst3")
+                                          + ": there is no such file or folder\n");
 }
 
 TEST_F (RenderControl, PluginClassesOfABundleThatHoldsTwo)
