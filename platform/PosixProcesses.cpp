@@ -153,17 +153,27 @@ namespace
 
         const InterruptionsNoted noted;
 
-        for (;;)
+        // A signal to the whole process group (Ctrl+C in a terminal) may end the copy too, just
+        // before this process sees its own: then too this process was asked to end, and nothing
+        // crashed.
+        const auto interrupted = [&] (bool copyRuns)
         {
-            if (interruption != 0)
+            if (copyRuns)
             {
                 ::kill (child, SIGKILL);
                 ::waitpid (child, &status, 0);
-                pipes.closeAll();
-                ending.kind = CopyEnding::Kind::interrupted;
-                ending.interruption = interruption;
-                return ending;
             }
+
+            pipes.closeAll();
+            ending.kind = CopyEnding::Kind::interrupted;
+            ending.interruption = interruption;
+            return ending;
+        };
+
+        for (;;)
+        {
+            if (interruption != 0)
+                return interrupted (true);
 
             if (open[0] || open[1])
             {
@@ -178,6 +188,9 @@ namespace
             }
 
             const auto waited = ::waitpid (child, &status, WNOHANG);
+
+            if (waited == child && interruption != 0)
+                return interrupted (false);
 
             if (waited == child)
                 break;

@@ -103,21 +103,17 @@ TEST_F (MisbehavingSynth, HangsCrashesAndEndsOfTheProcessAreReportedAndChangeNoO
 }
 
 // Standard output and standard error into one pipe: the live render's lines keep their place
-// among its warnings (its supervisor passes them on as they come, not when it ends).
+// before the supervisor's own message about the synth that hung after them (they are passed on
+// as they come, not when the render ends).
 TEST_F (MisbehavingSynth, LinesArePassedOnAsTheyAreWritten)
 {
-    ASSERT_TRUE ((work / "folder.wav").createDirectory());
     auto merged = startProgram (juce::File ("/bin/sh"), { "-c", "exec \"$0\" \"$@\" 2>&1", test::harnessExecutable().getFullPathName().toStdString(),
-                                                         "--render-live", synthOption(), "--seconds=0.2", "--out=folder.wav" });
+                                                         "--render-live", synthOption(), faultPatch ("hang", 200), "--timeout=1" });
     const auto result = merged->wait();
-    ASSERT_EQ (result.exitCode, 0) << result.standardOutput;
-
-    const auto lines = juce::StringArray::fromLines (juce::String (result.standardOutput).trimEnd());
-    ASSERT_GE (lines.size(), 4) << result.standardOutput;
-    EXPECT_TRUE (lines[0].startsWith ("[synth] hosted:")) << result.standardOutput;
-    EXPECT_TRUE (lines[1].startsWith ("[render-live] prepared synth")) << result.standardOutput;
-    EXPECT_TRUE (lines[2].startsWith ("render-live: failed to write WAV folder.wav")) << result.standardOutput;
-    EXPECT_TRUE (lines[3].startsWith ("[render-live] outChannels=8")) << result.standardOutput;
+    EXPECT_EQ (result.exitCode, 3);
+    EXPECT_EQ (result.standardOutput, "[synth] hosted: totalIn=2 totalOut=2 (sidechain ENABLED)\n"
+                                      "[render-live] prepared synth at sr=44100 bs=512\n"
+                                      "render-live: the synth did not finish within 1 s\n");
 }
 
 TEST_F (MisbehavingSynth, ATimeLimitThatIsNotReachedChangesNothing)
