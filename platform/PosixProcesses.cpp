@@ -229,8 +229,12 @@ namespace
         return ending;
     }
 
-    // The result channel's write end in this process, when it is a supervised copy.
-    int resultChannel()
+    // The result channel's write end in this process, when it is a supervised copy: taken from
+    // the environment once, while the copy prepares itself (later the environment may have been
+    // changed, by the plugin or under it).
+    int resultChannel = -1;
+
+    int resultChannelFromEnvironment()
     {
         const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
         return value.containsOnly ("0123456789") && value.isNotEmpty() ? value.getIntValue() : -1;
@@ -351,8 +355,11 @@ void prepareSupervisedCopy (const juce::String& marker)
    #endif
 
     // The result channel is this process's alone: nothing it starts inherits it.
-    if (const auto channel = resultChannel(); channel >= 0)
-        ::fcntl (channel, F_SETFD, FD_CLOEXEC);
+    if ((resultChannel = resultChannelFromEnvironment()) >= 0)
+    {
+        ::fcntl (resultChannel, F_SETFD, FD_CLOEXEC);
+        ::unsetenv (supervisedResultChannelVariable);
+    }
 }
 
 void endAsInterrupted (int signal)
@@ -364,7 +371,7 @@ void endAsInterrupted (int signal)
 
 void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
 {
-    const auto channel = resultChannel();
+    const auto channel = std::exchange (resultChannel, -1);
 
     if (channel < 0)
         return;
@@ -386,7 +393,6 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
     }
 
     ::close (channel);
-    ::unsetenv (supervisedResultChannelVariable);
 }
 
 int currentProcessId()

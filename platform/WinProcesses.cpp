@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quorvella::platform
 {
@@ -69,8 +70,12 @@ namespace
         }
     }
 
-    // The result channel's write end in this process, when it is a supervised copy.
-    HANDLE resultChannel()
+    // The result channel's write end in this process, when it is a supervised copy: taken from
+    // the environment once, while the copy prepares itself (later the environment may have been
+    // changed, by the plugin or under it).
+    HANDLE resultChannel = nullptr;
+
+    HANDLE resultChannelFromEnvironment()
     {
         const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
 
@@ -126,7 +131,8 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
 
     // The copy inherits the result channel's write end under the same handle value.
     const auto markerName = marker.toWideCharPointer();
-    const auto channelName = juce::String (supervisedResultChannelVariable).toWideCharPointer();
+    const juce::String channelVariable (supervisedResultChannelVariable);
+    const auto channelName = channelVariable.toWideCharPointer();
     SetEnvironmentVariableW (markerName, juce::String (currentProcessId()).toWideCharPointer());
     SetEnvironmentVariableW (channelName, juce::String (static_cast<juce::int64> (reinterpret_cast<std::uintptr_t> (resultWriteEnd.get())))
                                               .toWideCharPointer());
@@ -187,6 +193,19 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     }
 
     drainBoth();
+
+    // The result channel is read to its end: only the copy held its write end (what it starts does
+    // not inherit it), and what it wrote just before it ended may not show yet to a look.
+    for (char chunk[4096];;)
+    {
+        DWORD count = 0;
+
+        if (! ReadFile (resultReadEnd.get(), chunk, sizeof (chunk), &count, nullptr) || count == 0)
+            break;
+
+        takeResult (chunk, count);
+    }
+
     decodeSupervisedResult (channel, ending);
 
     DWORD code = 0;
@@ -226,13 +245,16 @@ void prepareSupervisedCopy (const juce::String&)
     SetUnhandledExceptionFilter (endAtOnce);
 
     // The result channel is this process's alone: nothing it starts inherits it.
-    if (const auto channel = resultChannel())
-        SetHandleInformation (channel, HANDLE_FLAG_INHERIT, 0);
+    if ((resultChannel = resultChannelFromEnvironment()) != nullptr)
+    {
+        SetHandleInformation (resultChannel, HANDLE_FLAG_INHERIT, 0);
+        SetEnvironmentVariableW (juce::String (supervisedResultChannelVariable).toWideCharPointer(), nullptr);
+    }
 }
 
 void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
 {
-    const auto channel = resultChannel();
+    const auto channel = std::exchange (resultChannel, nullptr);
 
     if (channel == nullptr)
         return;
@@ -252,7 +274,6 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
     }
 
     CloseHandle (channel);
-    SetEnvironmentVariableW (juce::String (supervisedResultChannelVariable).toWideCharPointer(), nullptr);
 }
 
 int currentProcessId()

@@ -163,7 +163,7 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
         {
             auto& outcome = outcomes[build];
             outcome.process = runBuild (build, c.arguments (build));
-            ASSERT_EQ (outcome.process.exitCode, 0) << outcome.process.standardError;
+            ASSERT_EQ (outcome.process.exitCode, 0) << (build == Build::linuxHost ? "Linux: " : "Windows: ") << outcome.process.standardError;
             EXPECT_EQ (outcome.process.standardError, "");
 
             outcome.wav = test::readAudioFile (work / (build == Build::linuxHost ? "linux.wav" : "windows.wav"));
