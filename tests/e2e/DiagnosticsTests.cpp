@@ -48,11 +48,12 @@ namespace
             if (wired)
                 return testing::AssertionSuccess();
 
+            const auto stacks = harness.threadStacks();
             harness.terminate();
             const auto result = harness.wait();
             return testing::AssertionFailure() << "ports: " << server.listPorts() << "\nharness exit code (-1: stopped here or crashed): "
                                                << result.exitCode << "\nharness output:\n" << result.standardOutput << "\n"
-                                               << result.standardError;
+                                               << result.standardError << "\nwhere the harness was:\n" << stacks;
         }
 
         static juce::StringArray lines (const test::ProcessResult& result)

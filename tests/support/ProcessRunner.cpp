@@ -93,6 +93,17 @@ void StartedProcess::sendSignal (int signal)
         kill (pid, signal);
 }
 
+std::string StartedProcess::threadStacks() const
+{
+    if (pid <= 0 || access ("/usr/bin/gdb", X_OK) != 0)
+        return {};
+
+    LaunchOptions debugger;
+    debugger.arguments = { "-p", std::to_string (pid), "-batch", "-ex", "thread apply all bt" };
+    debugger.timeoutSeconds = 60.0;
+    return runProcess ("/usr/bin/gdb", debugger).standardOutput;
+}
+
 void StartedProcess::killOutright()
 {
     if (pid > 0)

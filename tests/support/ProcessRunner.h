@@ -47,6 +47,10 @@ public:
     /** Ends the program at once (SIGKILL), leaving it no chance to tidy up. */
     void killOutright();
 
+    /** Every thread's call stack in the running program, as the debugger shows them (for the
+        message of a test that found the program stuck); empty when they cannot be had. */
+    std::string threadStacks() const;
+
 private:
     pid_t pid = -1;
     int standardOutput = -1, standardError = -1;
