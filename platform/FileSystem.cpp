@@ -160,8 +160,9 @@ bool createFileLike (const juce::File& file, const juce::File& model)
 {
     struct stat existing;
     const auto copiesModel = stat (model.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);
+    // A file of its own gets the mode the framework's file streams give new files.
     const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  copiesModel ? (existing.st_mode & 07777) : 0666);
+                                  copiesModel ? (existing.st_mode & 07777) : 0644);
 
     if (descriptor < 0)
         return false;

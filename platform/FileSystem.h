@@ -22,7 +22,8 @@ bool mayWrite (const juce::File&);
 
 /** Creates `file` empty and new, with the permission bits of `model` (and, where this process
     may, its owner and group) when the model is an existing file: a file that replaces the model
-    is no more readable than the model was. False when the file could not be created. */
+    is no more readable than the model was. Otherwise it gets the mode the framework gives new
+    files (0644, less the creation mask). False when the file could not be created. */
 bool createFileLike (const juce::File& file, const juce::File& model);
 
 /** A stream that writes to a file as it is, with plain writes and never a seek: for pipes,

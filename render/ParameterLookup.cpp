@@ -14,7 +14,8 @@ namespace
     std::u32string compared (const juce::String& text)
     {
         std::u32string characters;
-        auto p = text.toLowerCase().getCharPointer();
+        const auto lower = text.toLowerCase();
+        auto p = lower.getCharPointer();
 
         for (int i = 0; i < comparedCharacters && ! p.isEmpty(); ++i)
             characters.push_back (static_cast<char32_t> (p.getAndAdvance()));
