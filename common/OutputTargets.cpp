@@ -12,8 +12,10 @@ std::optional<juce::String> outputsNamingOneFile (const std::vector<OutputTarget
         if (outputs[i].second.isEmpty())
             continue;
 
+        const auto file = followSymbolicLinks (resolvePath (outputs[i].second));
+
         for (size_t j = i + 1; j < outputs.size(); ++j)
-            if (outputs[j].second.isNotEmpty() && followSymbolicLinks (resolvePath (outputs[i].second)) == followSymbolicLinks (resolvePath (outputs[j].second)))
+            if (outputs[j].second.isNotEmpty() && followSymbolicLinks (resolvePath (outputs[j].second)) == file)
                 return outputs[i].first + " and " + outputs[j].first + " both name " + outputs[j].second;
     }
 

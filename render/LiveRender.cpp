@@ -86,6 +86,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
         console.printErrorLine ("render-live: " + *clash + ": each output needs a file of its own");
         return 2;
     }
+
     auto engine = std::make_unique<TestAudioProcessor> (false, console);
 
     if (! engine->loadSynth (resolvePath (settings.synthPath)))
