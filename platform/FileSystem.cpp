@@ -15,6 +15,31 @@
 namespace quorvella::platform
 {
 
+namespace
+{
+    // A stream over a pipe, socket or terminal: written in order, never sought. Each platform
+    // writes a piece whole through its own calls.
+    class UnseekableOutputStream : public juce::OutputStream
+    {
+    public:
+        void flush() override                   {}
+        juce::int64 getPosition() override      { return position; }
+        bool setPosition (juce::int64) override { return false; }
+
+        bool write (const void* data, size_t size) override
+        {
+            const auto written = writeAll (static_cast<const char*> (data), size);
+            position += written ? static_cast<juce::int64> (size) : 0;
+            return written;
+        }
+
+    private:
+        virtual bool writeAll (const char* data, size_t size) = 0;
+
+        juce::int64 position = 0;
+    };
+}
+
 #if JUCE_WINDOWS
 
 PathKind pathKind (const juce::File& file)
@@ -57,36 +82,30 @@ bool createFileLike (const juce::File& file, const juce::File&)
 
 namespace
 {
-    class HandleOutputStream final : public juce::OutputStream
+    class HandleOutputStream final : public UnseekableOutputStream
     {
     public:
         explicit HandleOutputStream (HANDLE h) : handle (h) {}
-        ~HandleOutputStream() override         { CloseHandle (handle); }
+        ~HandleOutputStream() override  { CloseHandle (handle); }
 
-        void flush() override                   {}
-        juce::int64 getPosition() override      { return position; }
-        bool setPosition (juce::int64) override { return false; }
-
-        bool write (const void* data, size_t size) override
+    private:
+        bool writeAll (const char* data, size_t size) override
         {
             for (size_t done = 0; done < size;)
             {
                 DWORD count = 0;
 
-                if (! WriteFile (handle, static_cast<const char*> (data) + done, static_cast<DWORD> (juce::jmin (size - done, size_t { 1 << 20 })),
-                                 &count, nullptr) || count == 0)
+                if (! WriteFile (handle, data + done, static_cast<DWORD> (juce::jmin (size - done, size_t { 1 << 20 })), &count, nullptr)
+                    || count == 0)
                     return false;
 
                 done += count;
-                position += count;
             }
 
             return true;
         }
 
-    private:
         HANDLE handle;
-        juce::int64 position = 0;
     };
 }
 
@@ -187,19 +206,16 @@ bool createFileLike (const juce::File& file, const juce::File& model)
 
 namespace
 {
-    class DescriptorOutputStream final : public juce::OutputStream
+    class DescriptorOutputStream final : public UnseekableOutputStream
     {
     public:
         explicit DescriptorOutputStream (int d) : descriptor (d) {}
-        ~DescriptorOutputStream() override      { close (descriptor); }
+        ~DescriptorOutputStream() override  { close (descriptor); }
 
-        void flush() override                   {}
-        juce::int64 getPosition() override      { return position; }
-        bool setPosition (juce::int64) override { return false; }
-
+    private:
         // A pipe whose reader has gone answers with EPIPE: the signal that comes with it is
         // held back and taken here, so that it does not end the process.
-        bool write (const void* data, size_t size) override
+        bool writeAll (const char* data, size_t size) override
         {
             sigset_t pipeSignal, previous;
             sigemptyset (&pipeSignal);
@@ -213,7 +229,7 @@ namespace
 
             for (size_t done = 0; done < size;)
             {
-                const auto count = ::write (descriptor, static_cast<const char*> (data) + done, size - done);
+                const auto count = ::write (descriptor, data + done, size - done);
 
                 if (count < 0 && errno == EINTR)
                     continue;
@@ -231,16 +247,13 @@ namespace
                 }
 
                 done += static_cast<size_t> (count);
-                position += count;
             }
 
             pthread_sigmask (SIG_SETMASK, &previous, nullptr);
             return written;
         }
 
-    private:
         int descriptor;
-        juce::int64 position = 0;
     };
 }
 
