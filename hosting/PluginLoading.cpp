@@ -1,6 +1,9 @@
 #include "PluginLoading.h"
 
+#include "UnicodeStandIns.h"
+
 #include "common/FilePaths.h"
+#include "platform/Vst3ModuleProbe.h"
 
 namespace quorvella
 {
@@ -26,13 +29,26 @@ namespace
 
         return bundlePath;
     }
+
+    juce::OwnedArray<juce::PluginDescription> scanBundle (const juce::String& bundlePath)
+    {
+        juce::VST3PluginFormat scanner;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        scanner.findAllTypesForFile (descriptions, vst3ModulePath (bundlePath));
+        return descriptions;
+    }
 } // namespace
 
 juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& bundlePath)
 {
-    juce::VST3PluginFormat scanner;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    scanner.findAllTypesForFile (descriptions, vst3ModulePath (bundlePath));
+    auto descriptions = scanBundle (bundlePath);
+
+    // The framework reads only the plain class information; a bundle that names its classes in
+    // Unicode alone is loaded through a stand-in that fills the plain information in.
+    if (descriptions.isEmpty() && platform::vst3NamesClassesOnlyInUnicode (juce::File (bundlePath)))
+        if (const auto standIn = unicodeStandInFor (juce::File (bundlePath)); standIn != juce::File())
+            descriptions = scanBundle (standIn.getFullPathName());
+
     return descriptions;
 }
 

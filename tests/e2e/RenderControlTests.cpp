@@ -287,6 +287,45 @@ TEST_F (RenderControl, PluginClassesOfABundleThatHoldsTwo)
     EXPECT_NE (square, plain);
 }
 
+// The framework's loader reads only the plain class information; a bundle that names its class in
+// Unicode alone (the reference instrument under a name in non-Latin letters) is listed and
+// rendered all the same, through a stand-in bundle in the temporary folder that goes with the
+// process. Stand-ins that a killed process left behind go with the next one that makes any.
+TEST_F (RenderControl, ABundleThatNamesItsClassOnlyInUnicodeIsListedAndRendered)
+{
+    const juce::String name (juce::CharPointer_UTF8 ("\xd0\xa1\xd0\xb8\xd0\xbd\xd1\x82\xd0\xb5\xd0\xb7\xd0\xb0\xd1\x82\xd0\xbe\xd1\x80 \xe5\x8f\x82\xe7\x85\xa7"));
+    const auto temporary = work / "tmp";
+    ASSERT_TRUE (temporary.getChildFile ("quorvella-vst3-999999999-0/0/x.vst3").createDirectory());
+    ASSERT_TRUE (temporary.getChildFile ("quorvella-vst3-1-0").createDirectory());
+    const std::map<std::string, std::optional<std::string>> environment { { "TMPDIR", temporary.getFullPathName().toStdString() } };
+
+    const auto listed = run ({ "--list-plugins", synthOption (test::referenceUnicodeBundle()) }, environment);
+    ASSERT_EQ (listed.exitCode, 0) << listed.standardError;
+    const auto classes = juce::JSON::parse (juce::String::fromUTF8 (listed.standardOutput.c_str()))["plugins"];
+    ASSERT_EQ (classes.size(), 1) << listed.standardOutput;
+    EXPECT_EQ (classes[0]["name"].toString(), name);
+    EXPECT_TRUE (static_cast<bool> (classes[0]["instrument"]));
+
+    const auto render = [&] (const juce::File& bundle, const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", synthOption (bundle), noteAt (0.0), "--seconds=0.3", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments, environment);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        juce::MemoryBlock bytes;
+        (work / out).loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto throughStandIn = render (test::referenceUnicodeBundle(), "unicode.wav", { "--plugin=" + name.toStdString() });
+    EXPECT_GT (throughStandIn.getSize(), 1000u);
+    EXPECT_EQ (throughStandIn, render (test::referenceSynthBundle(), "reference.wav", {}));
+
+    // Only the folder of a process that still runs (process 1) is left.
+    EXPECT_EQ (temporary.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+    EXPECT_TRUE (temporary.getChildFile ("quorvella-vst3-1-0").isDirectory());
+}
+
 TEST_F (RenderControl, TheTailRunsUntilTheOutputHasBeenQuietOrItsLimit)
 {
     (work / "released.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69, "velocity": 127}, {"atMs": 400, "type": "noteOff", "midi": 69}]})");

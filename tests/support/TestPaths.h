@@ -11,6 +11,8 @@ inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFE
 inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
 inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
 inline juce::File referencePairBundle()      { return juce::File (QUORVELLA_REFERENCE_PAIR); }
+/** The reference instrument behind a factory that names its class only in Unicode. */
+inline juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_UNICODE); }
 inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 inline juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
 

@@ -23,6 +23,7 @@ namespace
     juce::File windowsBuild()            { return juce::File (QUORVELLA_WINDOWS_BUILD_DIR); }
     juce::File windowsHarness()          { return windowsBuild().getChildFile ("quorvella-harness.exe"); }
     juce::File windowsReferenceSynth()   { return windowsBuild().getChildFile ("instruments/ReferenceSynth_artefacts/Release/VST3/ReferenceSynth.vst3"); }
+    juce::File windowsUnicodeSynth()     { return windowsBuild().getChildFile ("instruments/ReferenceSynthUnicode_artefacts/ReferenceSynthUnicode.vst3"); }
     juce::File wineRunner()              { return juce::File (QUORVELLA_WINE_RUN); }
 
     // One 24-bit step, the resolution of the rendered WAV files.
@@ -150,6 +151,9 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
         { "MP3 input", [&] (Build b) { return std::vector<std::string> {
               "--render", "--synth=" + pathFor (b, referenceSynth (b)), "--script=" + example (b, "scripts/sidechain.json"),
               "--input-wav=" + pathFor (b, work / "tone.mp3"), "--seconds=1", out (b), "--metrics=" }; }, false },
+        { "a class named only in Unicode", [&] (Build b) { return std::vector<std::string> {
+              "--render", "--synth=" + pathFor (b, b == Build::windowsUnderWine ? windowsUnicodeSynth() : test::referenceUnicodeBundle()),
+              "--script=" + example (b, "scripts/chord.json"), "--seconds=1", out (b), "--metrics=" }; }, false },
         { "live engine", [&] (Build b) { return std::vector<std::string> {
               "--render-live", "--synth=" + pathFor (b, referenceSynth (b)), "--note=60", "--out-channels=4", out (b) }; }, true },
     };

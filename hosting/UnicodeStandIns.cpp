@@ -1,0 +1,122 @@
+#include "UnicodeStandIns.h"
+
+#include "hosting/forwarding/ForwardedModule.h"
+#include "platform/Processes.h"
+#include "platform/Vst3Module.h"
+#include "platform/Vst3ModuleProbe.h"
+
+#include <map>
+#include <mutex>
+
+namespace quorvella
+{
+
+namespace
+{
+    // The stand-ins' folders are named "quorvella-vst3-PID-RANDOM", marked with the process that
+    // made them.
+    constexpr const char* folderPrefix = "quorvella-vst3-";
+
+    juce::File shimModule()
+    {
+       #if JUCE_WINDOWS
+        constexpr const char* fileName = "quorvella-vst3-shim.dll";
+       #else
+        constexpr const char* fileName = "quorvella-vst3-shim.so";
+       #endif
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
+    }
+
+    void removeStaleFolders (const juce::File& temporaryFolder)
+    {
+        for (const auto& folder : temporaryFolder.findChildFiles (juce::File::findDirectories, false, juce::String (folderPrefix) + "*"))
+        {
+            const auto maker = folder.getFileName().fromFirstOccurrenceOf (folderPrefix, false, false).upToFirstOccurrenceOf ("-", false, false);
+
+            if (maker.isNotEmpty() && maker.containsOnly ("0123456789") && ! platform::isProcessRunning (maker.getIntValue()))
+                folder.deleteRecursively();
+        }
+    }
+
+    class StandIns
+    {
+    public:
+        ~StandIns()
+        {
+            // A library that is still loaded may keep its file (Windows); the next process that
+            // makes stand-ins removes the folder then.
+            if (folder != juce::File())
+                folder.deleteRecursively();
+        }
+
+        juce::File forBundle (const juce::File& bundle)
+        {
+            const std::lock_guard<std::mutex> lock (guard);
+            const auto key = bundle.getFullPathName();
+
+            if (const auto found = made.find (key); found != made.end())
+                return found->second;
+
+            const auto standIn = make (bundle);
+
+            if (standIn != juce::File())
+                made[key] = standIn;
+
+            return standIn;
+        }
+
+    private:
+        juce::File make (const juce::File& bundle)
+        {
+            const auto shim = shimModule();
+            const auto library = platform::vst3Library (bundle);
+
+            if (! shim.existsAsFile() || ! library.existsAsFile() || ! makeFolder())
+                return {};
+
+            // One folder a stand-in, its module a copy of the harness's: a system loads one file
+            // once, and each copy must read the name of its own bundle's library beside it.
+            const auto name = bundle.isDirectory() ? bundle.getFileNameWithoutExtension() : library.getFileNameWithoutExtension();
+            const auto standIn = folder.getChildFile (juce::String (made.size())).getChildFile (name + ".vst3");
+            const auto libraryFolder = standIn.getChildFile ("Contents").getChildFile (platform::vst3LibraryFolder);
+            const auto module = libraryFolder.getChildFile (name + platform::vst3LibraryExtension);
+
+            if (! libraryFolder.createDirectory()
+                || ! shim.copyFileTo (module)
+                || ! libraryFolder.getChildFile (forwardedModuleFileName).replaceWithText (library.getFullPathName() + "\n", false, false, "\n"))
+                return {};
+
+            return standIn;
+        }
+
+        bool makeFolder()
+        {
+            if (folder != juce::File())
+                return true;
+
+            const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+            removeStaleFolders (temporary);
+
+            const auto candidate = temporary.getChildFile (folderPrefix + juce::String (platform::currentProcessId()) + "-"
+                                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+
+            if (! candidate.createDirectory())
+                return false;
+
+            folder = candidate;
+            return true;
+        }
+
+        std::mutex guard;
+        juce::File folder;
+        std::map<juce::String, juce::File> made;
+    };
+}
+
+juce::File unicodeStandInFor (const juce::File& bundle)
+{
+    static StandIns standIns;
+    return standIns.forBundle (bundle);
+}
+
+} // namespace quorvella
