@@ -46,6 +46,9 @@ namespace
         { "--check-only=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to run (default: all)" },
         { "--check-skip=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to leave out" },
         { "--report=",      K::prefix, M::check, O::last, V::path, quotesKept, "check report (default tasks/agent-results/agent-check.json; empty: not written)" },
+        { "--check-level=", K::prefix, M::check, O::last, V::integer, quotesKept, "strictness 1 to 10 (default 5): which checks run and which limits apply" },
+        { "--check-audio=", K::prefix, M::check, O::last, V::path, quotesKept, "folder for the audio each check that did not pass judged (WAV files and a plot)" },
+        { "--check-audio-all", K::exact, M::check, O::first, V::none, quotesKept, "with --check-audio=: the audio of every check" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },

@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 
+#include "CheckEvidence.h"
 #include "CheckSuite.h"
 #include "JUnitReport.h"
 #include "PluginQueries.h"
@@ -64,8 +65,42 @@ namespace
         return chosen;
     }
 
-    // In a supervised copy: the one check, its result as a JSON line on standard output.
-    int runOneCheck (const juce::String& name, const RenderOptions& options, ConsoleOutput& console)
+    // --check-level=: the level, or nothing (with the message printed) for a value that is not a
+    // whole number from 1 to 10.
+    std::optional<int> chosenLevel (const juce::StringArray& tokens, ConsoleOutput& console)
+    {
+        const auto value = OptionReader (tokens, OptionMode::check).text ("--check-level=");
+
+        if (! value.has_value())
+            return defaultCheckLevel;
+
+        const auto level = value->containsOnly ("0123456789") && value->length() <= 2 ? value->getIntValue() : 0;
+
+        if (level >= lowestCheckLevel && level <= highestCheckLevel)
+            return level;
+
+        console.printErrorLine ("CheckRunner: invalid --check-level= value " + *value + ": the level must be a whole number from 1 to 10");
+        return std::nullopt;
+    }
+
+    // Where the judged audio goes (--check-audio=), and whether every check's goes, not only
+    // that of the checks that did not pass.
+    struct AudioEvidence
+    {
+        juce::String folder;
+        bool everyCheck = false;
+    };
+
+    AudioEvidence chosenAudioEvidence (const juce::StringArray& tokens)
+    {
+        const OptionReader given (tokens, OptionMode::check);
+        return { given.text ("--check-audio=").value_or (juce::String()), given.isGiven ("--check-audio-all") };
+    }
+
+    // In a supervised copy: the one check, its result as a JSON line on standard output (with the
+    // files of its audio, when they are asked for).
+    int runOneCheck (const juce::String& name, const RenderOptions& options, int level, const AudioEvidence& evidence,
+                     ConsoleOutput& console)
     {
         juce::AudioPluginFormatManager formatManager;
         addHostedFormats (formatManager);
@@ -93,24 +128,44 @@ namespace
             return refusal.has_value() ? refused : synthNotLoaded;
         }
 
-        console.printResultLine (toJsonText (checkResultToJson (runCheck (name, make))));
+        const auto result = runCheck (name, make, level);
+        auto json = checkResultToJson (result);
+
+        if (evidence.folder.isNotEmpty() && (evidence.everyCheck || result.verdict != Verdict::passed) && result.audio.has_value())
+        {
+            if (const auto files = writeCheckAudio (result, resolvePath (evidence.folder)))
+                json.getDynamicObject()->setProperty ("audio", *files);
+            else
+                console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + evidence.folder);
+        }
+
+        console.printResultLine (toJsonText (json));
         return allPassed;
     }
 
-    CheckResult failedCheck (const juce::String& name, const juce::String& failure)
+    // The JUnit report's suite properties: the level it was judged at.
+    juce::StringPairArray levelProperty (int level)
     {
-        return { name, false, juce::var (new juce::DynamicObject()), {}, failure };
+        juce::StringPairArray properties;
+        properties.set ("level", juce::String (level));
+        return properties;
     }
 }
 
 int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto options = parseRenderOptions (tokens);
+    const auto level = chosenLevel (tokens, console);
+
+    if (! level.has_value())
+        return refused;
+
+    const auto evidence = chosenAudioEvidence (tokens);
 
     if (platform::getEnvironmentVariable (supervisedCopyMarker).isNotEmpty())
     {
         platform::prepareSupervisedCopy (supervisedCopyMarker);
-        return runOneCheck (platform::getEnvironmentVariable (checkNameVariable), options, console);
+        return runOneCheck (platform::getEnvironmentVariable (checkNameVariable), options, *level, evidence, console);
     }
 
     const auto chosen = chosenChecks (tokens, console);
@@ -140,37 +195,56 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 
     for (const auto& name : *chosen)
     {
-        platform::setEnvironmentVariable (checkNameVariable, name);
-        // The copy's own standard output is not the check's: only its reported result counts.
-        const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds, {});
-        const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
-        juce::var result;
+        std::optional<CheckResult> result;
+        juce::var json;
 
-        if (ending.kind == platform::CopyEnding::Kind::notStarted)
-            return runOneCheck (name, options, console);
-
-        if (ending.kind == platform::CopyEnding::Kind::interrupted)
-            platform::endAsInterrupted (ending.interruption);
-
-        if (verdict.passesResultOn && verdict.exitCode == allPassed)
-            result = juce::JSON::parse (ending.result.toString().trim());
-        else if (verdict.passesResultOn)
-            return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
+        if (*level < checkRunsFromLevel (name))
+        {
+            result = runCheck (name, {}, *level);
+            json = checkResultToJson (*result);
+        }
         else
-            result = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
+        {
+            platform::setEnvironmentVariable (checkNameVariable, name);
+            // The copy's own standard output is not the check's: only its reported result counts.
+            const auto ending = platform::runSupervisedCopy (supervisedCopyMarker, limit.seconds, {});
+            const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
 
-        if (! result.isObject())
-            result = checkResultToJson (failedCheck (name, "the check gave no result"));
+            if (ending.kind == platform::CopyEnding::Kind::notStarted)
+                return runOneCheck (name, options, *level, evidence, console);
 
-        const auto passed = static_cast<bool> (result["passed"]);
-        allPass = allPass && passed;
-        cases.push_back ({ name, passed, result["failure"].toString(), toJsonText (result["measured"]) });
-        results.add (result);
+            if (ending.kind == platform::CopyEnding::Kind::interrupted)
+                platform::endAsInterrupted (ending.interruption);
+
+            if (verdict.passesResultOn && verdict.exitCode == allPassed)
+                json = juce::JSON::parse (ending.result.toString().trim());
+            else if (verdict.passesResultOn)
+                return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
+            else
+                json = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
+
+            result = checkResultFromJson (json);
+
+            if (! result.has_value())
+            {
+                result = failedCheck (name, "the check gave no result");
+                json = checkResultToJson (*result);
+            }
+        }
+
+        console.printErrorLine (checkLine (*result));
+        const auto failed = result->verdict == Verdict::failed;
+        allPass = allPass && ! failed;
+        cases.push_back ({ name, ! failed, failed ? result->finding : juce::String(), toJsonText (json["measured"]),
+                           result->verdict == Verdict::skipped ? result->finding : juce::String(),
+                           result->verdict == Verdict::warning ? result->finding : juce::String() });
+        results.add (json);
     }
 
     auto report = std::make_unique<juce::DynamicObject>();
     report->setProperty ("synth", options.synthPath);
     report->setProperty ("plugin", options.pluginName.isNotEmpty() ? juce::var (options.pluginName) : juce::var());
+    report->setProperty ("level", *level);
     report->setProperty ("passed", allPass);
     report->setProperty ("checks", results);
     const auto json = toJsonText (juce::var (report.release()));
@@ -178,7 +252,8 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     if (reportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (reportPath), json))
         console.printErrorLine ("CheckRunner: warning -- could not write check report " + reportPath);
 
-    if (options.junitPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases)))
+    if (options.junitPath.isNotEmpty()
+        && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases, levelProperty (*level))))
         console.printErrorLine ("CheckRunner: warning -- could not write JUnit report " + options.junitPath);
 
     console.printResultLine (json);

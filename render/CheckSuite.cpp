@@ -1,6 +1,8 @@
 #include "CheckSuite.h"
 
+#include "CheckMeasures.h"
 #include "OfflineRender.h"
+#include "PitchEstimate.h"
 #include "RenderMetrics.h"
 #include "common/ConsoleOutput.h"
 #include "hosting/PluginLoading.h"
@@ -28,6 +30,11 @@ namespace
             result->setProperty (name, value);
 
         return juce::var (result.release());
+    }
+
+    juce::String secondsAt (int sample, double sampleRate)
+    {
+        return formatText ("%.3f s", sample / sampleRate);
     }
 
     // What a check plays: a chord (or one note) until it is released, or for a plugin that takes
@@ -69,89 +76,39 @@ namespace
         return renderOffline (plugin, s.events, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr);
     }
 
-    struct Levels
+    juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)
     {
-        float peakDbFs = -144.0f, rmsDbFs = -144.0f, dcOffset = 0.0f;
-        int nanCount = 0, infCount = 0;
-    };
-
-    Levels levelsOf (const juce::AudioBuffer<float>& audio, int start = 0, int end = -1)
-    {
-        end = end < 0 ? audio.getNumSamples() : end;
-        Levels levels;
-        double sumOfSquares = 0.0, sum = 0.0;
-        auto peak = 0.0f;
-        const auto values = static_cast<double> (juce::jmax (1, (end - start) * audio.getNumChannels()));
-
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            for (int i = start; i < end; ++i)
-            {
-                const auto x = audio.getSample (ch, i);
-
-                if (std::isnan (x))
-                    ++levels.nanCount;
-                else if (std::isinf (x))
-                    ++levels.infCount;
-                else
-                {
-                    peak = juce::jmax (peak, std::abs (x));
-                    sumOfSquares += static_cast<double> (x) * x;
-                    sum += x;
-                }
-            }
-
-        levels.peakDbFs = metricsDb (peak);
-        levels.rmsDbFs = metricsDb (static_cast<float> (std::sqrt (sumOfSquares / values)));
-        levels.dcOffset = static_cast<float> (sum / values);
-        return levels;
+        return renderOffline (plugin, {}, totalSamples, checkRate, checkBlock, nullptr);
     }
 
-    // The largest difference between two renders and the first sample where it exceeds the
-    // limit (-1 for none); NaN against NaN counts as the same, NaN against anything else as a
-    // full-scale difference.
-    struct Difference
-    {
-        float largestDbFs = -144.0f;
-        int firstSample = -1;
-    };
-
-    Difference differenceOf (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float limitDbFs)
-    {
-        Difference d;
-        const auto limit = std::pow (10.0f, limitDbFs / 20.0f);
-        auto largest = 0.0f;
-        const auto length = juce::jmin (a.getNumSamples(), b.getNumSamples());
-
-        for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
-            for (int i = 0; i < length; ++i)
-            {
-                const auto x = a.getSample (ch, i), y = b.getSample (ch, i);
-                const auto difference = (std::isnan (x) && std::isnan (y)) || x == y ? 0.0f
-                                      : std::isfinite (x - y) ? std::abs (x - y) : 1.0f;
-                largest = juce::jmax (largest, difference);
-
-                if (difference > limit && (d.firstSample < 0 || i < d.firstSample))
-                    d.firstSample = i;
-            }
-
-        d.largestDbFs = metricsDb (largest);
-        return d;
-    }
-
-    juce::var differenceJson (const Difference& d)
+    juce::var differenceJson (const SampleDifference& d)
     {
         return object ({ { "largestDifferenceDbFs", static_cast<double> (d.largestDbFs) },
                          { "firstDifferingSample", d.firstSample >= 0 ? juce::var (d.firstSample) : juce::var() } });
     }
 
-    CheckResult result (const juce::String& name, juce::String failure, juce::var measured, juce::var limit)
+    CheckResult verdict (const juce::String& name, Verdict v, juce::String finding, juce::var measured, juce::var limit,
+                         std::optional<CheckAudio> audio = {})
     {
-        return { name, failure.isEmpty(), std::move (measured), std::move (limit), std::move (failure) };
+        return { name, v, std::move (measured), std::move (limit), std::move (finding), std::move (audio) };
+    }
+
+    // Failed with the failure when there is one, else passed with the figure.
+    CheckResult passOrFail (const juce::String& name, const juce::String& failure, const juce::String& figure, juce::var measured,
+                            juce::var limit, std::optional<CheckAudio> audio = {})
+    {
+        return verdict (name, failure.isEmpty() ? Verdict::passed : Verdict::failed, failure.isEmpty() ? figure : failure,
+                        std::move (measured), std::move (limit), std::move (audio));
     }
 
     CheckResult notMade (const juce::String& name)
     {
-        return result (name, "the synth could not be made", object ({}), {});
+        return verdict (name, Verdict::failed, "the synth could not be made", object ({}), {});
+    }
+
+    CheckAudio comparison (juce::AudioBuffer<float> tested, juce::AudioBuffer<float> reference, juce::String description)
+    {
+        return { std::move (tested), std::move (reference), checkRate, std::move (description) };
     }
 
     std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& plugin)
@@ -165,7 +122,7 @@ namespace
         return found;
     }
 
-    CheckResult renders (const InstanceMaker& make)
+    CheckResult renders (const InstanceMaker& make, int)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -173,7 +130,8 @@ namespace
             return notMade ("renders");
 
         const auto total = static_cast<int> (1.5 * checkRate);
-        const auto levels = levelsOf (render (*plugin, stimulus (*plugin, checkRate, total, 1.0), total, checkRate, checkBlock));
+        auto out = render (*plugin, stimulus (*plugin, checkRate, total, 1.0), total, checkRate, checkBlock);
+        const auto levels = levelsOf (out);
         juce::String failure;
 
         if (levels.nanCount > 0 || levels.infCount > 0)
@@ -183,21 +141,23 @@ namespace
         else if (levels.peakDbFs > 6.0f)
             failure = formatText ("peak %.1f dBFS is above +6 dBFS", static_cast<double> (levels.peakDbFs));
 
-        return result ("renders", failure,
-                       object ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "rmsDbFs", static_cast<double> (levels.rmsDbFs) },
-                                 { "nanCount", levels.nanCount }, { "infCount", levels.infCount } }),
-                       object ({ { "peakDbFsAtMost", 6.0 }, { "rmsDbFsAbove", -90.0 } }));
+        return passOrFail ("renders", failure,
+                           formatText ("RMS %.1f dBFS, peak %.1f dBFS", static_cast<double> (levels.rmsDbFs), static_cast<double> (levels.peakDbFs)),
+                           object ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "rmsDbFs", static_cast<double> (levels.rmsDbFs) },
+                                     { "nanCount", levels.nanCount }, { "infCount", levels.infCount } }),
+                           object ({ { "peakDbFsAtMost", 6.0 }, { "rmsDbFsAbove", -90.0 } }),
+                           CheckAudio { std::move (out), {}, checkRate, "a chord held for 1 s" });
     }
 
-    CheckResult silence (const InstanceMaker& make)
+    CheckResult silence (const InstanceMaker& make, int)
     {
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
             return notMade ("silence");
 
-        const auto total = static_cast<int> (2.0 * checkRate);
-        const auto levels = levelsOf (renderOffline (*plugin, {}, total, checkRate, checkBlock, nullptr));
+        auto out = renderNothing (*plugin, static_cast<int> (2.0 * checkRate));
+        const auto levels = levelsOf (out);
         const auto dcDbFs = metricsDb (std::abs (levels.dcOffset));
         juce::String failure;
 
@@ -208,12 +168,13 @@ namespace
         else if (dcDbFs >= silentDbFs)
             failure = formatText ("DC offset %.1f dBFS", static_cast<double> (dcDbFs));
 
-        return result ("silence", failure,
-                       object ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "dcOffset", static_cast<double> (levels.dcOffset) } }),
-                       object ({ { "peakDbFsBelow", silentDbFs }, { "dcOffsetDbFsBelow", silentDbFs } }));
+        return passOrFail ("silence", failure, formatText ("peak %.1f dBFS", static_cast<double> (levels.peakDbFs)),
+                           object ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "dcOffset", static_cast<double> (levels.dcOffset) } }),
+                           object ({ { "peakDbFsBelow", silentDbFs }, { "dcOffsetDbFsBelow", silentDbFs } }),
+                           CheckAudio { std::move (out), {}, checkRate, "2 s without any note" });
     }
 
-    CheckResult release (const InstanceMaker& make)
+    CheckResult release (const InstanceMaker& make, int)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -222,7 +183,7 @@ namespace
 
         constexpr double releaseAt = 0.5, longest = 10.0;
         const auto total = static_cast<int> ((releaseAt + longest) * checkRate);
-        const auto out = render (*plugin, stimulus (*plugin, checkRate, total, releaseAt, { 69 }), total, checkRate, checkBlock);
+        auto out = render (*plugin, stimulus (*plugin, checkRate, total, releaseAt, { 69 }), total, checkRate, checkBlock);
         const auto quiet = std::pow (10.0f, silentDbFs / 20.0f);
         int lastLoud = -1;
 
@@ -237,13 +198,16 @@ namespace
         const auto endsQuiet = lastLoud + 1 < total;
         const auto releaseSeconds = juce::jmax (0.0, (lastLoud + 1) / checkRate - releaseAt);
 
-        return result ("release", endsQuiet ? juce::String() : formatText ("still above %.0f dBFS %.0f s after the note-off",
-                                                                           static_cast<double> (silentDbFs), longest),
-                       object ({ { "releaseS", endsQuiet ? juce::var (releaseSeconds) : juce::var() } }),
-                       object ({ { "releaseSAtMost", longest }, { "belowDbFs", silentDbFs } }));
+        return passOrFail ("release",
+                           endsQuiet ? juce::String() : formatText ("still above %.0f dBFS %.0f s after the note-off",
+                                                                    static_cast<double> (silentDbFs), longest),
+                           formatText ("%.2f s", releaseSeconds),
+                           object ({ { "releaseS", endsQuiet ? juce::var (releaseSeconds) : juce::var() } }),
+                           object ({ { "releaseSAtMost", longest }, { "belowDbFs", silentDbFs } }),
+                           CheckAudio { std::move (out), {}, checkRate, "A4 released at 0.5 s" });
     }
 
-    CheckResult deterministic (const InstanceMaker& make)
+    CheckResult deterministic (const InstanceMaker& make, int)
     {
         auto first = make (checkRate, checkBlock), second = make (checkRate, checkBlock);
 
@@ -252,15 +216,28 @@ namespace
 
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*first, checkRate, total, 1.0);
-        const auto d = differenceOf (render (*first, s, total, checkRate, checkBlock), render (*second, s, total, checkRate, checkBlock), -144.0f);
+        auto a = render (*first, s, total, checkRate, checkBlock), b = render (*second, s, total, checkRate, checkBlock);
+        const auto d = sampleDifference (a, b, -144.0f);
 
-        return result ("deterministic",
-                       d.firstSample < 0 ? juce::String() : formatText ("two fresh instances differ by up to %.1f dBFS from sample %d",
-                                                                        static_cast<double> (d.largestDbFs), d.firstSample),
-                       differenceJson (d), "identical samples");
+        return passOrFail ("deterministic",
+                           d.firstSample < 0 ? juce::String() : formatText ("two fresh instances differ by up to %.1f dBFS from %s",
+                                                                            static_cast<double> (d.largestDbFs), secondsAt (d.firstSample, checkRate).toRawUTF8()),
+                           "identical samples", differenceJson (d), "identical samples",
+                           comparison (std::move (b), std::move (a), "a second fresh instance against the first"));
     }
 
-    CheckResult blockSize (const InstanceMaker& make)
+    // How far two renders' loudness may differ at a level (see loudnessDifference) before they
+    // count as sounding different rather than differing in detail.
+    float loudnessLimitDb (int level)
+    {
+        return level >= 8 ? 1.0f : level >= 5 ? 3.0f : 6.0f;
+    }
+
+    // Output that depends on the block size is a design choice of many instruments (they update
+    // their envelopes or modulation once a block, or take events at a control rate): it is a
+    // warning unless the loudness differs (a note that ends in one and not in the other); at the
+    // highest level the samples must match.
+    CheckResult blockSize (const InstanceMaker& make, int level)
     {
         auto reference = make (checkRate, checkBlock);
 
@@ -270,8 +247,12 @@ namespace
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*reference, checkRate, total, 1.0);
         const auto expected = render (*reference, s, total, checkRate, checkBlock);
+        const auto loudnessLimit = loudnessLimitDb (level);
+        const auto samplesMustMatch = level >= highestCheckLevel;
         auto measured = object ({});
-        juce::String failure;
+        auto worstVerdict = Verdict::passed;
+        juce::String finding = "every block size gives the same samples";
+        std::optional<CheckAudio> audio;
 
         for (const auto size : { 1, 37, 4096 })
         {
@@ -280,22 +261,50 @@ namespace
             if (plugin == nullptr)
                 return notMade ("blockSize");
 
-            const auto d = differenceOf (render (*plugin, s, total, checkRate, size), expected, sameDbFs);
-            measured.getDynamicObject()->setProperty (juce::String (size), differenceJson (d));
+            auto out = render (*plugin, s, total, checkRate, size);
+            const auto samples = sampleDifference (out, expected, sameDbFs);
+            const auto loudness = loudnessDifference (out, expected, checkRate);
+            auto figures = differenceJson (samples);
+            figures.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (loudness.largestDb));
+            figures.getDynamicObject()->setProperty ("loudnessDifferenceAtS", loudness.atSample >= 0 ? juce::var (loudness.atSample / checkRate) : juce::var());
+            measured.getDynamicObject()->setProperty (juce::String (size), figures);
 
-            if (d.firstSample >= 0 && failure.isEmpty())
-                failure = formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from sample %d", size, checkBlock,
-                                      static_cast<double> (d.largestDbFs), d.firstSample);
+            const auto fails = samplesMustMatch ? samples.firstSample >= 0 : loudness.largestDb > loudnessLimit;
+            const auto sizeVerdict = fails ? Verdict::failed : samples.firstSample >= 0 ? Verdict::warning : Verdict::passed;
+
+            if (sizeVerdict <= worstVerdict)
+                continue;
+
+            worstVerdict = sizeVerdict;
+            finding = fails && ! samplesMustMatch
+                        ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s", size, checkBlock,
+                                      static_cast<double> (loudness.largestDb), secondsAt (loudness.atSample, checkRate).toRawUTF8())
+                        : formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from %s", size, checkBlock,
+                                      static_cast<double> (samples.largestDbFs), secondsAt (samples.firstSample, checkRate).toRawUTF8());
+            audio = comparison (std::move (out), expected, formatText ("blocks of %d against blocks of %d", size, checkBlock));
         }
 
-        return result ("blockSize", failure, measured, object ({ { "largestDifferenceDbFsAtMost", sameDbFs } }));
+        return verdict ("blockSize", worstVerdict, finding, measured,
+                        samplesMustMatch ? object ({ { "largestDifferenceDbFsAtMost", sameDbFs } })
+                                         : object ({ { "loudnessDifferenceDbAtMost", loudnessLimit },
+                                                     { "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
+                        std::move (audio));
     }
 
-    CheckResult sampleRate (const InstanceMaker& make)
+    // The pitch is compared with the instrument's own at 48 kHz, in cents; the level in dB.
+    double sampleRatePitchLimitCents (int level)  { return level >= 8 ? 5.0 : level >= 5 ? 20.0 : 50.0; }
+    float sampleRateLevelLimitDb (int level)      { return level >= 5 ? 1.0f : 3.0f; }
+
+    CheckResult sampleRate (const InstanceMaker& make, int level)
     {
+        const auto pitchLimit = sampleRatePitchLimitCents (level);
+        const auto levelLimit = sampleRateLevelLimitDb (level);
         auto measured = object ({});
         juce::String failure;
+        std::optional<CheckAudio> audio;
         std::optional<float> level48k;
+        std::optional<PitchEstimate> pitch48k;
+        const char* noPitch = nullptr;
 
         for (const auto rate : { 48000.0, 44100.0, 96000.0, 192000.0 })
         {
@@ -305,30 +314,60 @@ namespace
                 return notMade ("sampleRate");
 
             const auto total = static_cast<int> (rate);
-            const auto out = render (*plugin, stimulus (*plugin, rate, total, 1.0, { 69 }), total, rate, checkBlock);
+            auto out = render (*plugin, stimulus (*plugin, rate, total, 1.0, { 69 }), total, rate, checkBlock);
             const auto from = static_cast<int> (0.25 * rate);
-            const auto hz = estimatePeakHz (out.getReadPointer (0, from), total - from, rate);
-            const auto binHz = rate / 4096.0;
-            const auto level = levelsOf (out, from).rmsDbFs;
+            const auto reading = estimatePitch (out.getReadPointer (0, from), total - from, rate);
+            const auto loudness = levelsOf (out, from).rmsDbFs;
 
             if (! level48k.has_value())
-                level48k = level;
+            {
+                level48k = loudness;
+                pitch48k = reading.pitch;
+                noPitch = reading.noPitchReason;
+            }
 
+            const auto cents = pitch48k.has_value() && reading.pitch.has_value() ? 1200.0 * std::log2 (reading.pitch->hz / pitch48k->hz) : 0.0;
             measured.getDynamicObject()->setProperty (juce::String (static_cast<int> (rate)),
-                                                      object ({ { "peakHz", static_cast<double> (hz) }, { "binHz", binHz },
-                                                                { "rmsDbFs", static_cast<double> (level) } }));
+                                                      object ({ { "pitchHz", reading.pitch.has_value() ? juce::var (reading.pitch->hz) : juce::var() },
+                                                                { "centsFrom48000", pitch48k.has_value() && reading.pitch.has_value() ? juce::var (cents) : juce::var() },
+                                                                { "rmsDbFs", static_cast<double> (loudness) } }));
 
-            if (failure.isEmpty() && std::abs (hz - 440.0) > binHz)
-                failure = formatText ("A4 measures %.1f Hz at %.0f Hz", static_cast<double> (hz), rate);
-            else if (failure.isEmpty() && ! (std::abs (level - *level48k) <= 1.0f))
-                failure = formatText ("the level at %.0f Hz is %.1f dB from the level at 48000 Hz", rate,
-                                      static_cast<double> (level - *level48k));
+            if (failure.isNotEmpty())
+                continue;
+
+            if (pitch48k.has_value() && ! reading.pitch.has_value())
+                failure = formatText ("no pitch at %.0f Hz (%s) where 48000 Hz has %.1f Hz", rate, reading.noPitchReason, pitch48k->hz);
+            else if (pitch48k.has_value() && std::abs (cents) > pitchLimit)
+                failure = formatText ("the pitch at %.0f Hz is %.1f Hz, %+.0f cents from %.1f Hz at 48000 Hz", rate, reading.pitch->hz, cents, pitch48k->hz);
+            else if (! (std::abs (loudness - *level48k) <= levelLimit))
+                failure = formatText ("the level at %.0f Hz is %+.1f dB from the level at 48000 Hz", rate, static_cast<double> (loudness - *level48k));
+
+            if (failure.isNotEmpty())
+                audio = CheckAudio { std::move (out), {}, rate, formatText ("A4 at %.0f Hz", rate) };
         }
 
-        return result ("sampleRate", failure, measured, object ({ { "peakHzWithinBins", 1 }, { "levelWithinDb", 1.0 } }));
+        if (! pitch48k.has_value())
+        {
+            measured.getDynamicObject()->setProperty ("pitch", "not applicable");
+            measured.getDynamicObject()->setProperty ("reason", juce::String (noPitch));
+        }
+
+        const auto figure = pitch48k.has_value() ? formatText ("%.1f Hz at every rate", pitch48k->hz)
+                                                 : "pitch not applicable (" + juce::String (noPitch) + "); levels match";
+
+        return passOrFail ("sampleRate", failure, figure, measured,
+                           object ({ { "centsFrom48000AtMost", pitchLimit }, { "levelWithinDb", levelLimit } }), std::move (audio));
     }
 
-    CheckResult state (const InstanceMaker& make)
+    // A plugin whose processor and edit controller are separate components receives new
+    // parameter values in its processor with its next process call: one block is processed
+    // after the values are set, before anything is saved or compared.
+    void letChangesArrive (juce::AudioPluginInstance& plugin)
+    {
+        renderNothing (plugin, checkBlock);
+    }
+
+    CheckResult state (const InstanceMaker& make, int)
     {
         auto changed = make (checkRate, checkBlock), restored = make (checkRate, checkBlock);
 
@@ -340,45 +379,84 @@ namespace
         for (auto* parameter : parameters)
             parameter->setValueNotifyingHost (0.25f);
 
+        letChangesArrive (*changed);
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
         restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        // Both have then processed one block.
+        letChangesArrive (*restored);
 
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*changed, checkRate, total, 1.0);
-        const auto d = differenceOf (render (*restored, s, total, checkRate, checkBlock), render (*changed, s, total, checkRate, checkBlock), sameDbFs);
+        auto fromState = render (*restored, s, total, checkRate, checkBlock), original = render (*changed, s, total, checkRate, checkBlock);
+        const auto d = sampleDifference (fromState, original, sameDbFs);
         auto measured = differenceJson (d);
         measured.getDynamicObject()->setProperty ("parametersChanged", static_cast<int> (parameters.size()));
         measured.getDynamicObject()->setProperty ("stateBytes", static_cast<juce::int64> (saved.getSize()));
 
-        return result ("state",
-                       d.firstSample < 0 ? juce::String() : formatText ("the restored state sounds different: up to %.1f dBFS from sample %d",
-                                                                        static_cast<double> (d.largestDbFs), d.firstSample),
-                       measured, object ({ { "largestDifferenceDbFsAtMost", sameDbFs } }));
+        return passOrFail ("state",
+                           d.firstSample < 0 ? juce::String() : formatText ("the restored state sounds different: up to %.1f dBFS from %s",
+                                                                            static_cast<double> (d.largestDbFs), secondsAt (d.firstSample, checkRate).toRawUTF8()),
+                           formatText ("%d parameters and %d bytes of state restored", static_cast<int> (parameters.size()), static_cast<int> (saved.getSize())),
+                           measured, object ({ { "largestDifferenceDbFsAtMost", sameDbFs } }),
+                           comparison (std::move (fromState), std::move (original), "the restored instance against the one whose state it got"));
     }
 
-    CheckResult reset (const InstanceMaker& make)
+    // Sound of an earlier render after the instance has been prepared again fails: heard without
+    // any note, or making the next render louder or quieter than a fresh instance's (voices that
+    // were not cleared, held back until the next note). Other state kept across preparation (a
+    // free-running modulator, a random generator) is a warning, and fails from level 8.
+    CheckResult reset (const InstanceMaker& make, int level)
     {
-        auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock);
+        auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock), quietFresh = make (checkRate, checkBlock);
 
-        if (reused == nullptr || fresh == nullptr)
+        if (reused == nullptr || fresh == nullptr || quietFresh == nullptr)
             return notMade ("reset");
 
         const auto total = static_cast<int> (1.5 * checkRate);
+        const auto quietLength = static_cast<int> (0.5 * checkRate);
         const auto s = stimulus (*reused, checkRate, total, 1.0);
+        const auto prepareAgain = [&] { reused->releaseResources(); reused->prepareToPlay (checkRate, checkBlock); };
+        const auto loudnessLimit = loudnessLimitDb (level);
+
         render (*reused, s, total, checkRate, checkBlock);
-        reused->releaseResources();
-        reused->prepareToPlay (checkRate, checkBlock);
+        prepareAgain();
+        auto leftover = renderNothing (*reused, quietLength);
+        const auto leftoverLevels = levelsOf (leftover), freshQuiet = levelsOf (renderNothing (*quietFresh, quietLength));
 
-        const auto d = differenceOf (render (*reused, s, total, checkRate, checkBlock), render (*fresh, s, total, checkRate, checkBlock), sameDbFs);
+        if (leftoverLevels.peakDbFs >= silentDbFs && freshQuiet.peakDbFs < silentDbFs)
+            return verdict ("reset", Verdict::failed,
+                            formatText ("prepared again after a render, it still sounds without any note: peak %.1f dBFS",
+                                        static_cast<double> (leftoverLevels.peakDbFs)),
+                            object ({ { "leftoverPeakDbFs", static_cast<double> (leftoverLevels.peakDbFs) } }),
+                            object ({ { "leftoverPeakDbFsBelow", silentDbFs } }),
+                            CheckAudio { std::move (leftover), {}, checkRate, "0.5 s without notes after preparing again" });
 
-        return result ("reset",
-                       d.firstSample < 0 ? juce::String() : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from sample %d",
-                                                                        static_cast<double> (d.largestDbFs), d.firstSample),
-                       differenceJson (d), object ({ { "largestDifferenceDbFsAtMost", sameDbFs } }));
+        prepareAgain();
+        auto again = render (*reused, s, total, checkRate, checkBlock), asNew = render (*fresh, s, total, checkRate, checkBlock);
+        const auto samples = sampleDifference (again, asNew, sameDbFs);
+        const auto loudness = loudnessDifference (again, asNew, checkRate);
+        auto measured = differenceJson (samples);
+        measured.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (loudness.largestDb));
+        measured.getDynamicObject()->setProperty ("loudnessDifferenceAtS", loudness.atSample >= 0 ? juce::var (loudness.atSample / checkRate) : juce::var());
+        measured.getDynamicObject()->setProperty ("leftoverPeakDbFs", static_cast<double> (leftoverLevels.peakDbFs));
+        const auto failsOnSamples = level >= 8;
+        const auto louder = loudness.largestDb > loudnessLimit;
+        const auto v = samples.firstSample < 0 ? Verdict::passed : louder || failsOnSamples ? Verdict::failed : Verdict::warning;
+        const auto finding = v == Verdict::passed ? juce::String ("prepared again, it sounds as a fresh instance")
+                           : louder ? formatText ("prepared again after a render, its loudness differs from a fresh instance's by %.1f dB at %s "
+                                                  "(sound of the earlier render)", static_cast<double> (loudness.largestDb),
+                                                  secondsAt (loudness.atSample, checkRate).toRawUTF8())
+                                    : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
+                                                  static_cast<double> (samples.largestDbFs), secondsAt (samples.firstSample, checkRate).toRawUTF8());
+
+        return verdict ("reset", v, finding, measured,
+                        object ({ { "leftoverPeakDbFsBelow", silentDbFs }, { "loudnessDifferenceDbAtMost", loudnessLimit },
+                                  { failsOnSamples ? "largestDifferenceDbFsAtMost" : "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
+                        comparison (std::move (again), std::move (asNew), "the instance prepared again against a fresh one"));
     }
 
-    CheckResult parameters (const InstanceMaker& make)
+    CheckResult parameters (const InstanceMaker& make, int)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -392,6 +470,7 @@ namespace
         juce::String failure;
         auto worstPeak = -144.0f;
         juce::String worstAt;
+        std::optional<CheckAudio> audio;
 
         for (auto* parameter : all)
         {
@@ -404,7 +483,8 @@ namespace
                 plugin->releaseResources();
                 plugin->prepareToPlay (checkRate, checkBlock);
 
-                const auto levels = levelsOf (render (*plugin, s, total, checkRate, checkBlock));
+                auto out = render (*plugin, s, total, checkRate, checkBlock);
+                const auto levels = levelsOf (out);
                 const auto at = formatText ("\"%s\" at %.1f", parameter->getName (256).toRawUTF8(), static_cast<double> (value));
 
                 if (levels.peakDbFs > worstPeak)
@@ -417,13 +497,16 @@ namespace
                     failure = formatText ("%s gives %d NaN and %d infinite samples", at.toRawUTF8(), levels.nanCount, levels.infCount);
                 else if (failure.isEmpty() && levels.peakDbFs > peakLimit)
                     failure = formatText ("%s peaks at %.1f dBFS", at.toRawUTF8(), static_cast<double> (levels.peakDbFs));
+
+                if (failure.isNotEmpty() && ! audio.has_value())
+                    audio = CheckAudio { std::move (out), {}, checkRate, "A4 with " + at };
             }
         }
 
-        return result ("parameters", failure,
-                       object ({ { "parameters", static_cast<int> (all.size()) }, { "renders", static_cast<int> (all.size() * 3) },
-                                 { "loudestPeakDbFs", static_cast<double> (worstPeak) }, { "loudestAt", worstAt } }),
-                       object ({ { "peakDbFsAtMost", peakLimit }, { "noNaNOrInf", true } }));
+        return passOrFail ("parameters", failure, formatText ("%d parameters, loudest %.1f dBFS", static_cast<int> (all.size()), static_cast<double> (worstPeak)),
+                           object ({ { "parameters", static_cast<int> (all.size()) }, { "renders", static_cast<int> (all.size() * 3) },
+                                     { "loudestPeakDbFs", static_cast<double> (worstPeak) }, { "loudestAt", worstAt } }),
+                           object ({ { "peakDbFsAtMost", peakLimit }, { "noNaNOrInf", true } }), std::move (audio));
     }
 
     // Plays the stimulus through processBlock in blocks of blockSize, each call made by `around`
@@ -454,7 +537,7 @@ namespace
         return blocks;
     }
 
-    CheckResult realtimeCost (const InstanceMaker& make)
+    CheckResult realtimeCost (const InstanceMaker& make, int)
     {
         constexpr int block = 64;
         auto plugin = make (checkRate, block);
@@ -479,16 +562,18 @@ namespace
         const auto average = 100.0 * sum / blocks / periodSeconds;
         const auto worstPercent = 100.0 * worst / periodSeconds;
 
-        return result ("realtimeCost", average > 50.0 ? formatText ("processBlock takes %.1f %% of the block period on average", average) : juce::String(),
-                       object ({ { "averagePercent", average }, { "worstPercent", worstPercent }, { "blockSize", block },
-                                 { "blockPeriodMs", periodSeconds * 1000.0 }, { "blocks", blocks } }),
-                       object ({ { "averagePercentAtMost", 50.0 } }));
+        return passOrFail ("realtimeCost", average > 50.0 ? formatText ("processBlock takes %.1f %% of the block period on average", average) : juce::String(),
+                           formatText ("%.1f %% of the block period on average", average),
+                           object ({ { "averagePercent", average }, { "worstPercent", worstPercent }, { "blockSize", block },
+                                     { "blockPeriodMs", periodSeconds * 1000.0 }, { "blocks", blocks } }),
+                           object ({ { "averagePercentAtMost", 50.0 } }));
     }
 
-    CheckResult allocations (const InstanceMaker& make)
+    CheckResult allocations (const InstanceMaker& make, int)
     {
         if (! platform::canCountAllocations())
-            return result ("allocations", {}, object ({ { "allocations", "not measurable" } }), "none after the first blocks");
+            return verdict ("allocations", Verdict::passed, "not measurable in this build", object ({ { "allocations", "not measurable" } }),
+                            "none after the first blocks");
 
         auto plugin = make (checkRate, checkBlock);
 
@@ -515,24 +600,52 @@ namespace
 
         const auto watched = juce::jmax (0, blocks - warmUpBlocks);
 
-        return result ("allocations",
-                       counted.inPlugins == 0 ? juce::String() : formatText ("the synth allocated %ld times in %d calls of processBlock",
-                                                                             counted.inPlugins, watched),
-                       object ({ { "allocations", static_cast<juce::int64> (counted.inPlugins) },
-                                 { "hostAllocations", static_cast<juce::int64> (counted.elsewhere) }, { "blocksWatched", watched } }),
-                       "none after the first blocks");
+        return passOrFail ("allocations",
+                           counted.inPlugins == 0 ? juce::String() : formatText ("the synth allocated %ld times in %d calls of processBlock",
+                                                                                 counted.inPlugins, watched),
+                           formatText ("none in %d calls of processBlock", watched),
+                           object ({ { "allocations", static_cast<juce::int64> (counted.inPlugins) },
+                                     { "hostAllocations", static_cast<juce::int64> (counted.elsewhere) }, { "blocksWatched", watched } }),
+                           "none after the first blocks");
     }
 
-    using Check = CheckResult (*) (const InstanceMaker&);
-
-    const std::vector<std::pair<const char*, Check>>& checks()
+    struct Check
     {
-        static const std::vector<std::pair<const char*, Check>> table {
-            { "renders", renders }, { "silence", silence }, { "release", release }, { "deterministic", deterministic },
-            { "blockSize", blockSize }, { "sampleRate", sampleRate }, { "state", state }, { "reset", reset },
-            { "parameters", parameters }, { "realtimeCost", realtimeCost }, { "allocations", allocations },
+        const char* name;
+        int runsFrom;       // the lowest level it runs at
+        CheckResult (*run) (const InstanceMaker&, int level);
+    };
+
+    const std::vector<Check>& checks()
+    {
+        static const std::vector<Check> table {
+            { "renders", 1, renders },
+            { "silence", 1, silence },
+            { "release", 1, release },
+            { "deterministic", 2, deterministic },
+            { "blockSize", 3, blockSize },
+            { "sampleRate", 3, sampleRate },
+            { "state", 3, state },
+            { "reset", 3, reset },
+            { "parameters", 1, parameters },
+            { "realtimeCost", 4, realtimeCost },
+            { "allocations", 5, allocations },
         };
         return table;
+    }
+
+    const Check* findCheck (const juce::String& name)
+    {
+        for (const auto& check : checks())
+            if (name == check.name)
+                return &check;
+
+        return nullptr;
+    }
+
+    const char* findingMember (Verdict v)
+    {
+        return v == Verdict::failed ? "failure" : v == Verdict::warning ? "warning" : v == Verdict::skipped ? "reason" : "summary";
     }
 }
 
@@ -540,29 +653,73 @@ juce::StringArray checkNames()
 {
     juce::StringArray names;
 
-    for (const auto& [name, check] : checks())
-        names.add (name);
+    for (const auto& check : checks())
+        names.add (check.name);
 
     return names;
 }
 
-CheckResult runCheck (const juce::String& name, const InstanceMaker& make)
+int checkRunsFromLevel (const juce::String& name)
 {
-    for (const auto& [checkName, check] : checks())
-        if (name == checkName)
-            return check (make);
+    const auto* check = findCheck (name);
+    return check != nullptr ? check->runsFrom : lowestCheckLevel;
+}
 
-    return result (name, "there is no such check", object ({}), {});
+CheckResult runCheck (const juce::String& name, const InstanceMaker& make, int level)
+{
+    const auto* check = findCheck (name);
+
+    if (check == nullptr)
+        return verdict (name, Verdict::failed, "there is no such check", object ({}), {});
+
+    if (level < check->runsFrom)
+        return verdict (name, Verdict::skipped, formatText ("runs from level %d", check->runsFrom), object ({}), {});
+
+    return check->run (make, level);
+}
+
+CheckResult failedCheck (const juce::String& name, const juce::String& failure)
+{
+    return verdict (name, Verdict::failed, failure, object ({}), {});
+}
+
+juce::String verdictName (Verdict v)
+{
+    switch (v)
+    {
+        case Verdict::passed:  return "passed";
+        case Verdict::warning: return "warning";
+        case Verdict::failed:  return "failed";
+        case Verdict::skipped: return "skipped";
+    }
+
+    return {};
 }
 
 juce::var checkResultToJson (const CheckResult& r)
 {
-    auto json = object ({ { "name", r.name }, { "passed", r.passed }, { "measured", r.measured }, { "limit", r.limit } });
-
-    if (! r.passed)
-        json.getDynamicObject()->setProperty ("failure", r.failure);
-
+    auto json = object ({ { "name", r.name }, { "result", verdictName (r.verdict) }, { "passed", r.verdict != Verdict::failed },
+                          { "measured", r.measured }, { "limit", r.limit } });
+    json.getDynamicObject()->setProperty (findingMember (r.verdict), r.finding);
     return json;
+}
+
+std::optional<CheckResult> checkResultFromJson (const juce::var& json)
+{
+    if (! json.isObject())
+        return std::nullopt;
+
+    for (const auto v : { Verdict::passed, Verdict::warning, Verdict::failed, Verdict::skipped })
+        if (json["result"].toString() == verdictName (v))
+            return CheckResult { json["name"].toString(), v, json["measured"], json["limit"], json[findingMember (v)].toString(), {} };
+
+    return std::nullopt;
+}
+
+juce::String checkLine (const CheckResult& r)
+{
+    const auto tag = r.verdict == Verdict::passed ? "PASS" : r.verdict == Verdict::warning ? "WARN" : r.verdict == Verdict::failed ? "FAIL" : "SKIP";
+    return juce::String (tag) + "  " + r.name + "  " + r.finding;
 }
 
 } // namespace quorvella

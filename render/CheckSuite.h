@@ -3,19 +3,41 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 
 namespace quorvella
 {
 
-/** What one check found: whether it passed, its figures, the limit it held them to, and for a
-    failure why. */
+/** How strictly the suite judges: from 1 (only what no instrument should do) to 10 (every
+    difference counts); 5 unless --check-level= says otherwise. A check runs from a level of its
+    own up, and its limits may tighten with the level. */
+constexpr int lowestCheckLevel = 1, defaultCheckLevel = 5, highestCheckLevel = 10;
+
+/** A check's verdict. A warning is reported but does not fail the suite; a check that does not
+    run at the level is skipped. */
+enum class Verdict { passed, warning, failed, skipped };
+
+/** The audio a comparing check judged: the render under test and, for a comparison, the one it
+    was held against, with what each is. */
+struct CheckAudio
+{
+    juce::AudioBuffer<float> tested;
+    std::optional<juce::AudioBuffer<float>> reference;
+    double sampleRate = 48000.0;
+    juce::String description;   // "blocks of 37 against blocks of 512"
+};
+
+/** What one check found: its verdict, its figures, the limit it held them to, and a finding:
+    for a failure or a warning what was wrong, for a pass its telling figure, for a skipped check
+    why. */
 struct CheckResult
 {
     juce::String name;
-    bool passed = false;
+    Verdict verdict = Verdict::failed;
     juce::var measured;         // an object of figures
     juce::var limit;            // the limit, as a number, text or object
-    juce::String failure;       // empty when passed
+    juce::String finding;
+    std::optional<CheckAudio> audio;
 };
 
 /** Makes a fresh instance of the synth under test, prepared for offline processing at a rate
@@ -26,12 +48,31 @@ using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance> (
     sampleRate, state, reset, parameters, realtimeCost, allocations. */
 juce::StringArray checkNames();
 
-/** Runs the named check (one of checkNames()) on fresh instances. An instrument is played notes;
-    a plugin that takes no MIDI gets a test tone at its input instead. */
-CheckResult runCheck (const juce::String& name, const InstanceMaker&);
+/** The lowest level at which the named check runs. */
+int checkRunsFromLevel (const juce::String& name);
 
-/** The result as the report's JSON object: "name", "passed", "measured", "limit" and, for a
-    failure, "failure". */
+/** Runs the named check (one of checkNames()) on fresh instances at a level (a check that does
+    not run at it is skipped). An instrument is played notes; a plugin that takes no MIDI gets a
+    test tone at its input instead. */
+CheckResult runCheck (const juce::String& name, const InstanceMaker&, int level);
+
+/** A failed result for a check that gave none of its own (its synth hung or crashed). */
+CheckResult failedCheck (const juce::String& name, const juce::String& failure);
+
+/** "passed", "warning", "failed" or "skipped". */
+juce::String verdictName (Verdict);
+
+/** The result as the report's JSON object: "name", "result" (verdictName), "passed" (false only
+    for a failure), "measured", "limit" and the finding as "failure", "warning", "summary" (a
+    pass) or "reason" (a skipped check). */
 juce::var checkResultToJson (const CheckResult&);
+
+/** The result read back from checkResultToJson's object (without its audio); nothing when the
+    object is not one. */
+std::optional<CheckResult> checkResultFromJson (const juce::var&);
+
+/** The one line the suite prints for a check: "PASS  release  0.20 s", "WARN  blockSize  ...",
+    "FAIL  reset  ...", "SKIP  allocations  runs from level 5". */
+juce::String checkLine (const CheckResult&);
 
 } // namespace quorvella

@@ -5,9 +5,10 @@
 namespace quorvella
 {
 
-juce::String formatJUnitReport (const juce::String& suiteName, const std::vector<JUnitCase>& cases)
+juce::String formatJUnitReport (const juce::String& suiteName, const std::vector<JUnitCase>& cases, const juce::StringPairArray& properties)
 {
     const auto failures = std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return ! c.passed; });
+    const auto skipped = std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return c.skipped.isNotEmpty(); });
 
     juce::XmlElement suites ("testsuites");
     suites.setAttribute ("tests", static_cast<int> (cases.size()));
@@ -18,6 +19,21 @@ juce::String formatJUnitReport (const juce::String& suiteName, const std::vector
     suite->setAttribute ("tests", static_cast<int> (cases.size()));
     suite->setAttribute ("failures", static_cast<int> (failures));
     suite->setAttribute ("errors", 0);
+
+    if (skipped > 0)
+        suite->setAttribute ("skipped", static_cast<int> (skipped));
+
+    if (properties.size() > 0)
+    {
+        auto* list = suite->createNewChildElement ("properties");
+
+        for (const auto& key : properties.getAllKeys())
+        {
+            auto* property = list->createNewChildElement ("property");
+            property->setAttribute ("name", key);
+            property->setAttribute ("value", properties[key]);
+        }
+    }
 
     for (const auto& c : cases)
     {
@@ -31,9 +47,13 @@ juce::String formatJUnitReport (const juce::String& suiteName, const std::vector
             failure->setAttribute ("message", c.failure);
             failure->addTextElement (c.details);
         }
-        else if (c.details.isNotEmpty())
+        else if (c.skipped.isNotEmpty())
         {
-            testCase->createNewChildElement ("system-out")->addTextElement (c.details);
+            testCase->createNewChildElement ("skipped")->setAttribute ("message", c.skipped);
+        }
+        else if (c.details.isNotEmpty() || c.warning.isNotEmpty())
+        {
+            testCase->createNewChildElement ("system-out")->addTextElement ((c.warning.isNotEmpty() ? "warning: " + c.warning + "\n" : juce::String()) + c.details);
         }
     }
 

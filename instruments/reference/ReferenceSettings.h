@@ -14,9 +14,11 @@ enum class Waveform { sine, saw, square, triangle };
 enum class OutputMode { stereo, left, silent, nan };
 
 /** A deliberate misbehaviour, for testing how a host copes with a broken build: processBlock
-    never returns, crashes (an access violation), outputs NaN, +Inf or denormal samples, or
-    allocates memory on every call. */
-enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit };
+    never returns, crashes (an access violation), outputs NaN, +Inf or denormal samples,
+    allocates memory on every call, or ends the process. Two are designs some instruments have
+    on purpose: controlRate takes note events at the start of the 32-sample stretch of the block
+    they fall in rather than at their sample, keepsVoices lets voices sound on when the instrument is prepared again. */
+enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

@@ -115,11 +115,13 @@ void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBl
     samplesProcessed = 0;
     synth.setCurrentPlaybackSampleRate (sampleRate);
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+    blockStartEvents.ensureSize (4096);
 }
 
 void ReferenceSynthProcessor::releaseResources()
 {
-    synth.allNotesOff (0, false);
+    if (static_cast<Fault> (faultIndex.load()) != Fault::keepsVoices)
+        synth.allNotesOff (0, false);
 }
 
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -144,6 +146,17 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         voiceBuffer.setSize (2, numSamples, false, false, true);
 
     voiceBuffer.clear();
+
+    if (static_cast<Fault> (faultIndex.load()) == Fault::controlRate)
+    {
+        // Every event at the start of the 32-sample stretch of the block it falls in.
+        for (const auto event : midi)
+            blockStartEvents.addEvent (event.getMessage(), event.samplePosition / 32 * 32);
+
+        midi.swapWith (blockStartEvents);
+        blockStartEvents.clear();
+    }
+
     synth.renderNextBlock (voiceBuffer, midi, 0, numSamples);
 
     const auto voiceGain = gain.load();
@@ -225,6 +238,9 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
         case Fault::exit:
             // Ends the whole process as if all had gone well, as a plugin calling exit() does.
             std::exit (0);
+        case Fault::controlRate:
+        case Fault::keepsVoices:
+            break;      // see processBlock and releaseResources
     }
 }
 

@@ -89,6 +89,7 @@ private:
     // Kept so that the allocating fault's memory is really used.
     std::unique_ptr<float[]> lastAllocation;
     juce::AudioBuffer<float> lastBuffer;
+    juce::MidiBuffer blockStartEvents;      // the controlRate fault's events of a block, moved
 
     juce::Synthesiser synth;
     juce::AudioBuffer<float> voiceBuffer;

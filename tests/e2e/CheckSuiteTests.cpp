@@ -4,7 +4,10 @@
 
 #include "HarnessProcess.h"
 
+#include "support/AudioFiles.h"
+
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -48,12 +51,27 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
     EXPECT_EQ (static_cast<bool> (report["passed"]), ! QUORVELLA_HARNESS_COUNTS_ALLOCATIONS);
     EXPECT_EQ ((work / "tasks/agent-results/agent-check.json").loadFileAsString() + "\n", juce::String (result.standardOutput));
 
+    EXPECT_EQ (static_cast<int> (report["level"]), 5);
     const auto checks = checksOf (report);
     EXPECT_EQ (checks.size(), 11u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
+    EXPECT_NEAR (static_cast<double> (checks.at ("sampleRate")["measured"]["48000"]["pitchHz"]), 440.0, 1.0);
 
     for (const auto& [name, check] : checks)
-        EXPECT_TRUE (name == "allocations" || static_cast<bool> (check["passed"])) << name << ": " << check["failure"].toString();
+    {
+        if (name == "allocations")
+            continue;
+
+        EXPECT_EQ (check["result"].toString(), "passed") << name << ": " << check["failure"].toString() << check["warning"].toString();
+        EXPECT_TRUE (static_cast<bool> (check["passed"])) << name;
+    }
+
+    // One line a check on standard error, in the order they ran.
+    const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
+    ASSERT_EQ (lines.size(), 11) << result.standardError;
+    EXPECT_EQ (lines[2], "PASS  release  0.20 s");
+    EXPECT_EQ (lines[10], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
+                                                               : "PASS  allocations  not measurable in this build");
 
     const auto& allocations = checks.at ("allocations")["measured"];
 
@@ -71,6 +89,8 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
     ASSERT_NE (junit, nullptr);
     EXPECT_EQ (junit->getIntAttribute ("tests"), 11);
     EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
+    const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
+    EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
 }
 
 TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
@@ -128,6 +148,14 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "silence", "the synth crashed (" }, { "reset", "the synth crashed (" } } },
         { R"({"fault": "exit", "faultAfterMs": 100})", { "--check-only=renders,silence" },
           { { "renders", "the synth ended the process (exit code 0)" }, { "silence", "the synth ended the process (exit code 0)" } } },
+        // Voices that sound on after the instrument was prepared again (a long release keeps
+        // them sounding past the render's end).
+        { R"({"fault": "keepsVoices", "releaseMs": 2000})", { "--check-only=reset,blockSize" },
+          { { "reset", "prepared again after a render, it still sounds without any note: peak " } } },
+        // Events taken at a control rate: the samples depend on the block size, the loudness
+        // does not; that fails only at the highest level.
+        { R"({"fault": "controlRate"})", { "--check-only=blockSize,deterministic", "--check-level=10" },
+          { { "blockSize", "blocks of 37 differ from blocks of 512 by up to " } } },
     };
 
     for (const auto& c : cases)
@@ -153,6 +181,75 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
     }
 }
 
+// A warning is reported but does not fail the suite; the level decides which checks run and
+// which limits apply, and the report, the lines and the JUnit file say so.
+TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
+{
+    const auto controlRate = patch ("control-rate.json", R"({"fault": "controlRate"})");
+
+    const auto warned = run ({ "--check", synthOption(), controlRate, "--check-only=blockSize", "--junit=warned.xml" });
+    EXPECT_EQ (warned.exitCode, 0) << warned.standardError;
+    const auto blockSize = checksOf (juce::JSON::parse (juce::String (warned.standardOutput))).at ("blockSize");
+    EXPECT_EQ (blockSize["result"].toString(), "warning");
+    EXPECT_TRUE (static_cast<bool> (blockSize["passed"]));
+    EXPECT_TRUE (blockSize["warning"].toString().startsWith ("blocks of 37 differ from blocks of 512 by up to ")) << blockSize["warning"].toString();
+    EXPECT_TRUE (juce::String (warned.standardError).startsWith ("WARN  blockSize  blocks of 37 differ")) << warned.standardError;
+    EXPECT_TRUE ((work / "warned.xml").loadFileAsString().contains ("<system-out>warning: blocks of 37 differ"));
+
+    const auto lenient = run ({ "--check", synthOption(), "--check-level=1", "--junit=lenient.xml" });
+    EXPECT_EQ (lenient.exitCode, 0) << lenient.standardError;
+    const auto report = juce::JSON::parse (juce::String (lenient.standardOutput));
+    EXPECT_EQ (static_cast<int> (report["level"]), 1);
+    const auto checks = checksOf (report);
+    EXPECT_EQ (checks.size(), 11u);
+    EXPECT_EQ (checks.at ("renders")["result"].toString(), "passed");
+    EXPECT_EQ (checks.at ("blockSize")["result"].toString(), "skipped");
+    EXPECT_EQ (checks.at ("blockSize")["reason"].toString(), "runs from level 3");
+    EXPECT_EQ (checks.at ("allocations")["reason"].toString(), "runs from level 5");
+    EXPECT_TRUE (juce::String (lenient.standardError).contains ("\nSKIP  allocations  runs from level 5\n")) << lenient.standardError;
+    const auto junit = juce::parseXML (work / "lenient.xml");
+    ASSERT_NE (junit, nullptr);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 7);
+
+    for (const auto* value : { "0", "11", "5x", "", "-3" })
+    {
+        const auto refused = run ({ "--check", synthOption(), std::string ("--check-level=") + value });
+        EXPECT_EQ (refused.exitCode, 2) << value;
+        EXPECT_EQ (refused.standardError, "CheckRunner: invalid --check-level= value " + std::string (value)
+                                              + ": the level must be a whole number from 1 to 10\n");
+        EXPECT_EQ (refused.standardOutput, "");
+    }
+}
+
+// The audio a check judged, for every check that did not pass (or for all of them): the render
+// under test, what it was compared with, and their plot, named in the report.
+TEST_F (CheckSuite, TheJudgedAudioOfChecksIsWrittenWhereAsked)
+{
+    const auto failing = run ({ "--check", synthOption(), patch ("nan.json", R"({"fault": "nan"})"), "--check-only=renders,deterministic",
+                                "--check-audio=evidence" });
+    EXPECT_EQ (failing.exitCode, 6) << failing.standardError;
+    auto checks = checksOf (juce::JSON::parse (juce::String (failing.standardOutput)));
+    EXPECT_EQ (checks.at ("renders")["audio"]["tested"].toString(), (work / "evidence/renders-tested.wav").getFullPathName());
+    EXPECT_EQ (checks.at ("renders")["audio"]["plot"].toString(), (work / "evidence/renders.png").getFullPathName());
+    EXPECT_TRUE (checks.at ("renders")["audio"]["reference"].isVoid());
+    EXPECT_TRUE (checks.at ("deterministic")["audio"].isVoid());      // it passed (NaN against NaN is the same)
+    EXPECT_EQ ((work / "evidence").getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    const auto all = run ({ "--check", synthOption(), patch ("control-rate.json", R"({"fault": "controlRate"})"), "--check-only=blockSize,release",
+                            "--check-audio=all", "--check-audio-all" });
+    EXPECT_EQ (all.exitCode, 0) << all.standardError;
+    checks = checksOf (juce::JSON::parse (juce::String (all.standardOutput)));
+
+    for (const auto* file : { "blockSize-tested.wav", "blockSize-reference.wav", "blockSize.png", "release-tested.wav", "release.png" })
+        EXPECT_TRUE ((work / "all").getChildFile (file).existsAsFile()) << file;
+
+    EXPECT_EQ (checks.at ("blockSize")["audio"]["reference"].toString(), (work / "all/blockSize-reference.wav").getFullPathName());
+    const auto tested = test::readAudioFile (work / "all/blockSize-tested.wav");
+    EXPECT_EQ (tested.samples.getNumSamples(), 72000);
+    EXPECT_FALSE ((work / "all/release-reference.wav").exists());
+    EXPECT_EQ (juce::PNGImageFormat().loadFrom (work / "all/blockSize.png").getWidth(), 1600);
+}
+
 TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
 {
     const auto result = run ({ "--check", synthOption (test::thirdPartyBundle()) });
@@ -164,6 +261,10 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     // The effect is fed a tone at its input: it sounds, and A4 stays A4.
     EXPECT_TRUE (static_cast<bool> (checks["renders"]["passed"])) << checks["renders"]["failure"].toString();
     EXPECT_TRUE (static_cast<bool> (checks["sampleRate"]["passed"])) << checks["sampleRate"]["failure"].toString();
+
+    // Its processor and edit controller are separate components: parameter values reach the
+    // processor with its next block, which the check lets happen before it saves the state.
+    EXPECT_EQ (checks["state"]["result"].toString(), "passed") << checks["state"]["failure"].toString();
 }
 
 TEST_F (CheckSuite, UnknownChecksAndMissingSynthsAreRefused)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace quorvella
+{
+
+/** The levels of a stretch of audio (every channel), in dBFS with a floor of -144, and the count
+    of samples that are not numbers. */
+struct Levels
+{
+    float peakDbFs = -144.0f, rmsDbFs = -144.0f, dcOffset = 0.0f;
+    int nanCount = 0, infCount = 0;
+};
+
+/** The levels of samples start..end (end -1: to the last). */
+Levels levelsOf (const juce::AudioBuffer<float>& audio, int start = 0, int end = -1);
+
+/** How two renders of the same length differ sample by sample: the largest difference, and the
+    first sample where it exceeds a limit (-1 for none). NaN against NaN counts as the same, NaN
+    against anything else as a full-scale difference. */
+struct SampleDifference
+{
+    float largestDbFs = -144.0f;
+    int firstSample = -1;
+};
+
+SampleDifference sampleDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float limitDbFs);
+
+/** How two renders differ in loudness over time: their 10 ms RMS (over every channel, levels
+    below -60 dBFS counting as -60), each window's level against the range of the other render's
+    levels within 20 ms of it. Timing that differs by a few milliseconds, or the phase of a
+    modulation, leaves it small; a note that ends in one and not in the other does not. */
+struct LoudnessDifference
+{
+    float largestDb = 0.0f;
+    int atSample = -1;      // the start of the window with the largest difference; -1 for none
+};
+
+LoudnessDifference loudnessDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, double sampleRate);
+
+} // namespace quorvella
