@@ -103,7 +103,7 @@ TEST_F (OutputFiles, OutputsThatCannotBeWrittenAreWarnedAbout)
         { render ({ "--compare=ref.wav", "--junit=a-file/j.xml" }),
           "RenderRunner: warning -- could not write JUnit report a-file/j.xml\nRenderRunner: compare: the same as ref.wav" },
         { { "--check", synthOption(), "--check-only=silence", "--report=/dev/full" },
-          "CheckRunner: warning -- could not write check report /dev/full" },
+          "PASS  silence  peak -144.0 dBFS\nCheckRunner: warning -- could not write check report /dev/full" },
         { { "--render-live", synthOption(), "--seconds=0.1", "--metrics=a-file/l.json" },
           "render-live: warning -- could not write metrics file a-file/l.json" },
     };
