@@ -2,6 +2,7 @@
 
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "render/CheckCommand.h"
 #include "render/LiveRender.h"
 #include "render/PluginQueries.h"
@@ -21,7 +22,7 @@ namespace
         for (const auto& line : usageLines())
             console.printLine (line);
 
-        return 0;
+        return ExitCodes::succeeded;
     }
 
     // The check suite supervises each of its checks itself.

@@ -5,6 +5,7 @@
 #include "common/CommandLine.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "platform/ScreenCapture.h"
 
 namespace quorvella
@@ -22,7 +23,7 @@ void SynthHarnessApplication::initialise (const juce::String&)
     {
         processConsole().printErrorLine ("Quorvella Test Harness: no display to open the window on (check DISPLAY); "
                                          "the render modes --render and --render-live need none.");
-        setApplicationReturnValue (1);
+        setApplicationReturnValue (ExitCodes::synthNotLoaded);
         quit();
         return;
     }

@@ -117,6 +117,21 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
     return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline, className);
 }
 
+platform::LoadedCode pluginCode (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOfVst3 final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override  { component = client.getIComponentPtr(); }
+        const void* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+
+    // An object's first word is its virtual table's address.
+    return visitor.component != nullptr ? platform::LoadedCode::ofLibraryHolding (*static_cast<void* const*> (visitor.component))
+                                        : platform::LoadedCode();
+}
+
 int processingChannelCount (const juce::AudioProcessor& processor)
 {
     return juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());

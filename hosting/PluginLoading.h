@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AllocationCount.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorvella
@@ -44,6 +46,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
                                                                double sampleRate,
                                                                int blockSize,
                                                                const juce::String& className = {});
+
+/** The hosted plugin's own code: the loaded library that holds its VST3 component's virtual
+    table (also when the bundle was loaded through a stand-in). Empty for an instance without one. */
+platform::LoadedCode pluginCode (juce::AudioPluginInstance&);
 
 /** The number of channels a processing buffer needs for this processor: at least 2, and enough
     for all its enabled input and output channels. */

@@ -41,8 +41,10 @@ namespace
         try { return allocateObject (size, alignment, caller); } catch (...) { return nullptr; }
     }
 
-    const bool counted = [] { platform::enableAllocationCounting(); return true; }();
 }
+
+// Tells the counting that these replacements are linked (platform::canCountAllocations).
+extern "C" const char quorvellaAllocationFunctionsReplaced = 1;
 
 extern "C"
 {

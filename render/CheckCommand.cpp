@@ -3,11 +3,12 @@
 #include "CheckEvidence.h"
 #include "CheckSuite.h"
 #include "JUnitReport.h"
-#include "PluginQueries.h"
 #include "RenderOptions.h"
+#include "SynthSetup.h"
 #include "SynthSupervision.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/JsonText.h"
@@ -22,14 +23,6 @@ namespace
 {
     // Names the one check a supervised copy runs.
     const char* const checkNameVariable = "QUORVELLA_CHECK_NAME";
-
-    enum CheckExitCode
-    {
-        allPassed = 0,
-        synthNotLoaded = 1,
-        refused = 2,
-        someFailed = 6
-    };
 
     // The checks --check-only= and --check-skip= choose, or the message naming an unknown one.
     std::optional<juce::StringArray> chosenChecks (const juce::StringArray& tokens, ConsoleOutput& console)
@@ -111,7 +104,7 @@ namespace
             auto o = options;
             o.sampleRate = sampleRate;
             o.blockSize = blockSize;
-            auto instance = loadSynthAndPatch (formatManager, o, console);
+            auto instance = loadSynthAndPatch (formatManager, o, "CheckRunner", console);
 
             if (instance != nullptr && (refusal = applyParameterSettings (*instance, options.parameterSettings)).has_value())
                 return nullptr;
@@ -125,7 +118,7 @@ namespace
             if (refusal.has_value())
                 console.printErrorLine ("CheckRunner: " + *refusal);
 
-            return refusal.has_value() ? refused : synthNotLoaded;
+            return refusal.has_value() ? ExitCodes::notDone : ExitCodes::synthNotLoaded;
         }
 
         const auto result = runCheck (name, make, level);
@@ -140,7 +133,7 @@ namespace
         }
 
         console.printResultLine (toJsonText (json));
-        return allPassed;
+        return ExitCodes::succeeded;
     }
 
     // The JUnit report's suite properties: the level it was judged at.
@@ -158,7 +151,7 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     const auto level = chosenLevel (tokens, console);
 
     if (! level.has_value())
-        return refused;
+        return ExitCodes::notDone;
 
     const auto evidence = chosenAudioEvidence (tokens);
 
@@ -171,14 +164,14 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     const auto chosen = chosenChecks (tokens, console);
 
     if (! chosen.has_value())
-        return refused;
+        return ExitCodes::notDone;
 
     const auto reportPath = OptionReader (tokens, OptionMode::check).text ("--report=").value_or ("tasks/agent-results/agent-check.json");
 
     if (const auto clash = outputsNamingOneFile ({ { "--report=", reportPath }, { "--junit=", options.junitPath } }))
     {
         console.printErrorLine ("CheckRunner: " + *clash + ": each output needs a file of its own");
-        return refused;
+        return ExitCodes::notDone;
     }
 
     const auto limit = readTimeLimit (tokens, OptionMode::render);
@@ -186,7 +179,7 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     if (limit.refused.has_value())
     {
         console.printErrorLine ("CheckRunner: invalid --timeout= value " + *limit.refused + ": the time limit must be a positive number of seconds");
-        return refused;
+        return ExitCodes::notDone;
     }
 
     juce::Array<juce::var> results;
@@ -216,7 +209,7 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
             if (ending.kind == platform::CopyEnding::Kind::interrupted)
                 platform::endAsInterrupted (ending.interruption);
 
-            if (verdict.passesResultOn && verdict.exitCode == allPassed)
+            if (verdict.passesResultOn && verdict.exitCode == ExitCodes::succeeded)
                 json = juce::JSON::parse (ending.result.toString().trim());
             else if (verdict.passesResultOn)
                 return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
@@ -257,7 +250,7 @@ int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput& console)
         console.printErrorLine ("CheckRunner: warning -- could not write JUnit report " + options.junitPath);
 
     console.printResultLine (json);
-    return allPass ? allPassed : someFailed;
+    return allPass ? ExitCodes::succeeded : ExitCodes::checkFailed;
 }
 
 } // namespace quorvella

@@ -571,14 +571,22 @@ namespace
 
     CheckResult allocations (const InstanceMaker& make, int)
     {
+        constexpr const char* limit = "none after the first blocks";
+        const auto notMeasurable = [] { return verdict ("allocations", Verdict::passed, "not measurable in this build",
+                                                        object ({ { "allocations", "not measurable" } }), limit); };
+
         if (! platform::canCountAllocations())
-            return verdict ("allocations", Verdict::passed, "not measurable in this build", object ({ { "allocations", "not measurable" } }),
-                            "none after the first blocks");
+            return notMeasurable();
 
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
             return notMade ("allocations");
+
+        const auto ownCode = pluginCode (*plugin);
+
+        if (ownCode.isEmpty())
+            return notMeasurable();
 
         // The first blocks may set things up; the calls after them are watched.
         constexpr int warmUpBlocks = 16;
@@ -591,11 +599,10 @@ namespace
                                                if (index < warmUpBlocks)
                                                    return process();
 
-                                               platform::startCountingAllocations();
+                                               const platform::ScopedAllocationCount counting (ownCode);
                                                process();
-                                               const auto counts = platform::stopCountingAllocations();
-                                               counted.inPlugins += counts.inPlugins;
-                                               counted.elsewhere += counts.elsewhere;
+                                               counted.inPlugins += counting.counts().inPlugins;
+                                               counted.elsewhere += counting.counts().elsewhere;
                                            });
 
         const auto watched = juce::jmax (0, blocks - warmUpBlocks);
@@ -606,7 +613,7 @@ namespace
                            formatText ("none in %d calls of processBlock", watched),
                            object ({ { "allocations", static_cast<juce::int64> (counted.inPlugins) },
                                      { "hostAllocations", static_cast<juce::int64> (counted.elsewhere) }, { "blocksWatched", watched } }),
-                           "none after the first blocks");
+                           limit);
     }
 
     struct Check

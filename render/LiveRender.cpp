@@ -1,9 +1,10 @@
 #include "LiveRender.h"
 
-#include "PluginQueries.h"
+#include "SynthSetup.h"
 #include "WavFiles.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/InputFiles.h"
@@ -84,7 +85,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     if (const auto clash = outputsNamingOneFile ({ { "--out=", settings.outPath }, { "--metrics=", settings.metricsPath } }))
     {
         console.printErrorLine ("render-live: " + *clash + ": each output needs a file of its own");
-        return 2;
+        return ExitCodes::notDone;
     }
 
     auto engine = std::make_unique<TestAudioProcessor> (false, console);
@@ -93,7 +94,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     {
         console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
         printLoadProblem (console, "render-live", settings.synthPath);
-        return 1;
+        return ExitCodes::synthNotLoaded;
     }
 
     if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
@@ -176,7 +177,7 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     if (! replaceFileWithText (resolvePath (settings.metricsPath), toJsonText (json)))
         console.printErrorLine ("render-live: warning -- could not write metrics file " + settings.metricsPath);
 
-    return 0;
+    return ExitCodes::succeeded;
 }
 
 std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens)

@@ -2,50 +2,15 @@
 
 #include "ParameterLookup.h"
 #include "RenderOptions.h"
+#include "SynthSetup.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "common/FilePaths.h"
-#include "common/InputFiles.h"
 #include "common/JsonText.h"
-#include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
-#include "platform/Vst3ModuleProbe.h"
 
 namespace quorvella
 {
-
-std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& instance, const juce::StringArray& settings)
-{
-    const ParameterLookup parameters (instance);
-
-    for (const auto& setting : settings)
-    {
-        // Names may hold "=" themselves; a value never does.
-        const auto name = setting.upToLastOccurrenceOf ("=", false, false);
-        const auto valueText = setting.fromLastOccurrenceOf ("=", false, false).trim();
-
-        if (! setting.containsChar ('=') || name.isEmpty())
-            return "invalid --param= value " + setting + ": give NAME=VALUE, VALUE a normalised number from 0 to 1";
-
-        auto* parameter = parameters.find (name);
-
-        if (parameter == nullptr)
-        {
-            const auto closest = parameters.closest (name);
-            return "unknown parameter \"" + name + "\" in --param=" + setting
-                 + (closest.isEmpty() ? juce::String ("; the plugin has no parameters") : "; closest: " + closest.joinIntoString (", "));
-        }
-
-        const auto value = valueText.getDoubleValue();
-
-        if (! valueText.containsOnly ("0123456789.+-eE") || valueText.isEmpty() || ! (value >= 0.0 && value <= 1.0))
-            return "invalid --param= value " + setting + ": the value of " + parameters.describe (*parameter)
-                 + " must be a normalised number from 0 to 1";
-
-        parameter->setValueNotifyingHost (static_cast<float> (value));
-    }
-
-    return std::nullopt;
-}
 
 juce::var describeParameters (juce::AudioPluginInstance& instance)
 {
@@ -97,53 +62,6 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     return juce::var (result);
 }
 
-juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className)
-{
-    const auto bundle = resolvePath (bundlePath);
-
-    if (className.isEmpty() || bundlePath.isEmpty() || ! bundle.exists())
-        return {};
-
-    juce::StringArray names;
-
-    for (const auto* description : findPluginClasses (bundle.getFullPathName()))
-        names.add ("\"" + description->name + "\"");
-
-    if (names.isEmpty() || names.contains ("\"" + className + "\""))
-        return {};
-
-    return "no plugin class named \"" + className + "\" in " + bundlePath + "; it holds " + names.joinIntoString (", ");
-}
-
-void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix, const juce::String& bundlePath)
-{
-    if (bundlePath.isNotEmpty())
-        console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + platform::vst3ModuleProblem (resolvePath (bundlePath)));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
-                                                              const RenderOptions& options,
-                                                              ConsoleOutput& console)
-{
-    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
-
-    if (instance == nullptr)
-    {
-        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
-        console.printErrorLine ("RenderRunner: " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
-
-        if (missingClass.isEmpty())
-            printLoadProblem (console, "RenderRunner", options.synthPath);
-
-        return nullptr;
-    }
-
-    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
-        console.printErrorLine ("RenderRunner: warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
-
-    return instance;
-}
-
 int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto options = parseRenderOptions (tokens);
@@ -155,11 +73,11 @@ int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& conso
     {
         console.printErrorLine ("RenderRunner: failed to load synth plugin");
         printLoadProblem (console, "RenderRunner", options.synthPath);
-        return 1;
+        return ExitCodes::synthNotLoaded;
     }
 
     console.printResultLine (toJsonText (describePluginClasses (options.synthPath, classes)));
-    return 0;
+    return ExitCodes::succeeded;
 }
 
 int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
@@ -168,13 +86,13 @@ int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    const auto instance = loadSynthAndPatch (formatManager, options, console);
+    const auto instance = loadSynthAndPatch (formatManager, options, "RenderRunner", console);
 
     if (instance == nullptr)
-        return 1;
+        return ExitCodes::synthNotLoaded;
 
     console.printResultLine (toJsonText (describeParameters (*instance)));
-    return 0;
+    return ExitCodes::succeeded;
 }
 
 } // namespace quorvella

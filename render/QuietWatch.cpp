@@ -1,4 +1,4 @@
-#include "RenderTail.h"
+#include "QuietWatch.h"
 
 #include <cmath>
 

@@ -6,14 +6,15 @@
 #include "JUnitReport.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
-#include "PluginQueries.h"
+#include "QuietWatch.h"
 #include "RenderMetrics.h"
 #include "RenderPlot.h"
 #include "RenderProgress.h"
-#include "RenderTail.h"
 #include "SampleSpool.h"
+#include "SynthSetup.h"
 #include "WavFiles.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/InputFiles.h"
@@ -43,7 +44,7 @@ int RenderRunner::run()
         console.printErrorLine ("RenderRunner: " + refusal);
 
     if (! options.refusals.isEmpty())
-        return wavNotWritten;
+        return ExitCodes::notDone;
 
     for (const auto& warning : options.warnings)
         console.printErrorLine ("RenderRunner: warning -- " + warning);
@@ -52,7 +53,7 @@ int RenderRunner::run()
     auto seconds = static_cast<double> (options.seconds);
 
     if (options.midiPath.isNotEmpty() && ! readMidiFile (fileEvents, seconds))
-        return wavNotWritten;
+        return ExitCodes::notDone;
 
     const auto totalSamples = renderLengthInSamples (seconds, options.sampleRate);
 
@@ -61,7 +62,7 @@ int RenderRunner::run()
         console.printErrorLine (formatText ("RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
                                             "not negative, and at most %d samples at %.0f Hz",
                                             static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     const auto tailSamples = options.tailSeconds.has_value() ? renderLengthInSamples (*options.tailSeconds, options.sampleRate)
@@ -72,7 +73,7 @@ int RenderRunner::run()
         console.printErrorLine (formatText ("RenderRunner: invalid --tail= value %g: the render and its longest tail must be at most "
                                             "%d samples at %.0f Hz",
                                             *options.tailSeconds, std::numeric_limits<int>::max(), options.sampleRate));
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     // The reference is checked before anything is rendered, and held open until the end.
@@ -81,21 +82,21 @@ int RenderRunner::run()
     if (options.comparePath.isNotEmpty() && (reference = openAudioFileReader (resolvePath (options.comparePath))) == nullptr)
     {
         console.printErrorLine ("RenderRunner: could not read reference audio " + options.comparePath + nonRegularFileRemark (resolvePath (options.comparePath)));
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthAndPatch (formatManager, options, console);
+    auto instance = loadSynthAndPatch (formatManager, options, "RenderRunner", console);
 
     if (instance == nullptr)
-        return synthNotLoaded;
+        return ExitCodes::synthNotLoaded;
 
     if (const auto refusal = applyParameterSettings (*instance, options.parameterSettings))
     {
         console.printErrorLine ("RenderRunner: " + *refusal);
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     auto script = loadEventScript (options.scriptPath);
@@ -123,7 +124,7 @@ int RenderRunner::run()
     if (! metrics.has_value())
     {
         console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath + wavTargetRemark (resolvePath (options.outPath)));
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     const auto json = toJsonText (*metrics);
@@ -132,7 +133,7 @@ int RenderRunner::run()
         console.printErrorLine ("RenderRunner: warning -- could not write metrics file " + options.metricsPath);
 
     console.printResultLine (json);
-    const auto exitCode = reference != nullptr ? compareWithReference (*reference) : succeeded;
+    const auto exitCode = reference != nullptr ? compareWithReference (*reference) : ExitCodes::succeeded;
 
     if (options.plotPath.isNotEmpty())
         writePlot (*metrics, plan.events, reference.get());
@@ -168,7 +169,7 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
     if (rendered == nullptr)
     {
         console.printErrorLine ("RenderRunner: could not read the written WAV back to compare it: " + options.outPath);
-        return wavNotWritten;
+        return ExitCodes::notDone;
     }
 
     const auto comparison = compareAudio (*rendered, reference, options.toleranceDb);
@@ -187,7 +188,7 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
         console.printErrorLine ("RenderRunner: warning -- could not write JUnit report " + options.junitPath);
 
     console.printErrorLine ("RenderRunner: compare: " + summary);
-    return comparison.differs() ? differsFromReference : succeeded;
+    return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
 }
 
 bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds)

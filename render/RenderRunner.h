@@ -20,14 +20,6 @@ class ConsoleOutput;
 class RenderRunner
 {
 public:
-    enum ExitCode
-    {
-        succeeded = 0,
-        synthNotLoaded = 1,
-        wavNotWritten = 2,
-        differsFromReference = 5
-    };
-
     /** Messages and the metrics line go to the console. */
     RenderRunner (RenderOptions, ConsoleOutput&);
 

@@ -3,6 +3,7 @@
 #include "LiveRender.h"
 #include "RenderRunner.h"
 #include "common/ConsoleOutput.h"
+#include "common/ExitCodes.h"
 #include "common/FileReplacement.h"
 #include "platform/ProcessEnvironment.h"
 
@@ -76,11 +77,11 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
             if (ending.reported)
                 return { ending.reportedExitCode, {}, true };
 
-            return { synthCrashed, messagePrefix + formatText (": the synth ended the process (exit code %d)", ending.exitCode), false };
+            return { ExitCodes::synthCrashed, messagePrefix + formatText (": the synth ended the process (exit code %d)", ending.exitCode), false };
         case Kind::timedOut:
-            return { synthHung, messagePrefix + formatText (": the synth did not finish within %g s", timeLimitSeconds), false };
+            return { ExitCodes::synthHung, messagePrefix + formatText (": the synth did not finish within %g s", timeLimitSeconds), false };
         case Kind::crashed:
-            return { synthCrashed, messagePrefix + ": the synth crashed (" + ending.crash + ")", false };
+            return { ExitCodes::synthCrashed, messagePrefix + ": the synth crashed (" + ending.crash + ")", false };
         case Kind::notStarted:
         case Kind::isTheCopy:
         case Kind::interrupted:
@@ -106,7 +107,7 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
     {
         console.printErrorLine (juce::String (command.messagePrefix) + ": invalid --timeout= value " + *limit.refused
                                 + ": the time limit must be a positive number of seconds");
-        return timeLimitInvalid;
+        return ExitCodes::notDone;
     }
 
     const auto ending = platform::splitOffSupervisedCopy (supervisedCopyMarker, limit.seconds,

@@ -14,14 +14,6 @@ class ConsoleOutput;
 /** Set in the environment of a supervised copy (to its parent's process id). */
 inline constexpr const char* supervisedCopyMarker = "QUORVELLA_SUPERVISED_RENDER";
 
-/** Exit codes of a render whose synth misbehaved. */
-enum SupervisionExitCode
-{
-    timeLimitInvalid = 2,
-    synthHung = 3,
-    synthCrashed = 4,           // the synth crashed, or ended the process before the command reported
-};
-
 /** A render mode as its supervisor sees it. */
 struct SupervisedCommand
 {

@@ -277,6 +277,8 @@ TEST_F (CheckSuite, UnknownChecksAndMissingSynthsAreRefused)
 
     const auto missing = run ({ "--check", "--synth=" + path ("missing.vst3") });
     EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.standardError, "CheckRunner: failed to load synth plugin\nCheckRunner: " + path ("missing.vst3")
+                                          + ": there is no such file or folder\n");
     EXPECT_EQ (missing.standardOutput, "");
     EXPECT_FALSE ((work / "tasks").exists());
 }

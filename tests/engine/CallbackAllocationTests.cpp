@@ -5,6 +5,7 @@
 
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
+#include "hosting/PluginLoading.h"
 #include "platform/AllocationCount.h"
 
 #include "support/InMemoryMidiInputs.h"
@@ -31,6 +32,8 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
     ASSERT_TRUE (engine.loadSynth (test::referenceSynthBundle()));
 
     CallbackDriver device (engine, 2, 16, 8192);
+    const auto ownCode = pluginCode (*engine.synth);
+    ASSERT_FALSE (ownCode.isEmpty());
     engine.selectedInputChannel = 1;
 
     long total = 0, totalInPlugin = 0;
@@ -50,9 +53,13 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
             else
                 engine.keyboardState.noteOff (1, 48 + (block + 23) % 24, 0.0f);
 
-            platform::startCountingAllocations();
-            device.runBlock (blockSize);
-            const auto counts = platform::stopCountingAllocations();
+            platform::AllocationCounts counts;
+
+            {
+                const platform::ScopedAllocationCount counting (ownCode);
+                device.runBlock (blockSize);
+                counts = counting.counts();
+            }
 
             // The first blocks may read the environment switches once.
             if (block >= 2)

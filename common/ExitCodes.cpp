@@ -1,0 +1,33 @@
+#include "ExitCodes.h"
+
+namespace quorvella
+{
+
+const std::vector<ExitCodeMeaning>& exitCodeTable()
+{
+    static const std::vector<ExitCodeMeaning> table {
+        { "`--help`", { ExitCodes::succeeded }, "the usage text was printed" },
+        { "`--list-plugins`, `--list-params`", { ExitCodes::succeeded }, "the JSON line was printed" },
+        { "`--list-plugins`, `--list-params`", { ExitCodes::synthNotLoaded }, "the bundle holds no plugin (class), or the synth could not be loaded" },
+        { "`--list-plugins`, `--list-params`", { ExitCodes::synthHung, ExitCodes::synthCrashed }, "as for `--render`" },
+        { "`--render`", { ExitCodes::succeeded }, "the WAV file was written (the metrics file may still have failed)" },
+        { "`--render`", { ExitCodes::synthNotLoaded }, "the instrument could not be loaded (`RenderRunner: failed to load synth plugin`), or the bundle has no class named by `--plugin=`" },
+        { "`--render`", { ExitCodes::notDone }, "the WAV file could not be written, the MIDI file or the reference could not be read, two outputs name one file, or the length, rate, depth, tail, a parameter setting or the time limit was refused" },
+        { "`--render`", { ExitCodes::synthHung }, "the render did not finish within `--timeout=` (`RenderRunner: the synth did not finish within N s`)" },
+        { "`--render`", { ExitCodes::synthCrashed }, "the synth crashed (`RenderRunner: the synth crashed (signal SIGSEGV)`; on Windows `(exception 0xC0000005)`) or ended the process before the render had reported (`RenderRunner: the synth ended the process (exit code N)`)" },
+        { "`--render`", { ExitCodes::differsFromReference }, "the written WAV differs from the `--compare=` reference" },
+        { "`--check`", { ExitCodes::succeeded }, "no check failed (a warning does not fail)" },
+        { "`--check`", { ExitCodes::synthNotLoaded }, "the synth could not be loaded (`CheckRunner: failed to load synth plugin`)" },
+        { "`--check`", { ExitCodes::notDone }, "an unknown check name or level, a refused parameter setting or time limit, or `--report=` and `--junit=` naming one file" },
+        { "`--check`", { ExitCodes::checkFailed }, "a check failed (a check whose synth hung, crashed or ended the process fails with that reason)" },
+        { "`--render-live`", { ExitCodes::succeeded }, "the render ran (even if its files could not be written)" },
+        { "`--render-live`", { ExitCodes::synthNotLoaded }, "the instrument could not be loaded (`render-live: failed to load synth <path>`)" },
+        { "`--render-live`", { ExitCodes::notDone }, "the time limit was refused, or `--out=` and `--metrics=` name one file" },
+        { "`--render-live`", { ExitCodes::synthHung, ExitCodes::synthCrashed }, "as for `--render`, with `render-live: ` messages" },
+        { "window mode", { ExitCodes::succeeded }, "the window was closed, or the screenshot was taken" },
+        { "window mode", { ExitCodes::synthNotLoaded }, "no display to open the window on" },
+    };
+    return table;
+}
+
+} // namespace quorvella

@@ -1,0 +1,97 @@
+#include "SynthSetup.h"
+
+#include "ParameterLookup.h"
+#include "RenderOptions.h"
+#include "common/ConsoleOutput.h"
+#include "common/FilePaths.h"
+#include "common/InputFiles.h"
+#include "hosting/PatchState.h"
+#include "hosting/PluginLoading.h"
+#include "platform/Vst3ModuleProbe.h"
+
+namespace quorvella
+{
+
+std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& instance, const juce::StringArray& settings)
+{
+    const ParameterLookup parameters (instance);
+
+    for (const auto& setting : settings)
+    {
+        // Names may hold "=" themselves; a value never does.
+        const auto name = setting.upToLastOccurrenceOf ("=", false, false);
+        const auto valueText = setting.fromLastOccurrenceOf ("=", false, false).trim();
+
+        if (! setting.containsChar ('=') || name.isEmpty())
+            return "invalid --param= value " + setting + ": give NAME=VALUE, VALUE a normalised number from 0 to 1";
+
+        auto* parameter = parameters.find (name);
+
+        if (parameter == nullptr)
+        {
+            const auto closest = parameters.closest (name);
+            return "unknown parameter \"" + name + "\" in --param=" + setting
+                 + (closest.isEmpty() ? juce::String ("; the plugin has no parameters") : "; closest: " + closest.joinIntoString (", "));
+        }
+
+        const auto value = valueText.getDoubleValue();
+
+        if (! valueText.containsOnly ("0123456789.+-eE") || valueText.isEmpty() || ! (value >= 0.0 && value <= 1.0))
+            return "invalid --param= value " + setting + ": the value of " + parameters.describe (*parameter)
+                 + " must be a normalised number from 0 to 1";
+
+        parameter->setValueNotifyingHost (static_cast<float> (value));
+    }
+
+    return std::nullopt;
+}
+
+juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className)
+{
+    const auto bundle = resolvePath (bundlePath);
+
+    if (className.isEmpty() || bundlePath.isEmpty() || ! bundle.exists())
+        return {};
+
+    juce::StringArray names;
+
+    for (const auto* description : findPluginClasses (bundle.getFullPathName()))
+        names.add ("\"" + description->name + "\"");
+
+    if (names.isEmpty() || names.contains ("\"" + className + "\""))
+        return {};
+
+    return "no plugin class named \"" + className + "\" in " + bundlePath + "; it holds " + names.joinIntoString (", ");
+}
+
+void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix, const juce::String& bundlePath)
+{
+    if (bundlePath.isNotEmpty())
+        console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + platform::vst3ModuleProblem (resolvePath (bundlePath)));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
+                                                              const RenderOptions& options,
+                                                              const juce::String& messagePrefix,
+                                                              ConsoleOutput& console)
+{
+    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
+
+    if (instance == nullptr)
+    {
+        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
+        console.printErrorLine (messagePrefix + ": " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
+
+        if (missingClass.isEmpty())
+            printLoadProblem (console, messagePrefix, options.synthPath);
+
+        return nullptr;
+    }
+
+    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
+        console.printErrorLine (messagePrefix + ": warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
+
+    return instance;
+}
+
+} // namespace quorvella

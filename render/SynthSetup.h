@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace quorvella
+{
+
+class ConsoleOutput;
+struct RenderOptions;
+
+/** Applies "NAME=VALUE" settings in order (NAME as ParameterLookup::find reads it), VALUE being a
+    normalised value from 0 to 1. Returns
+    the message for the first setting that cannot be applied (nothing is applied after it), or
+    nothing when all were. */
+std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance&, const juce::StringArray& settings);
+
+/** The message for a bundle that loads but holds no class of the wanted name, listing the
+    names it holds; empty when no name was asked for or the bundle holds none at all. */
+juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);
+
+/** After the message that a bundle did not load, the line that says why ("PREFIX: PATH: it holds
+    no library for this system (...)"); nothing for an empty path. */
+void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
+
+/** Loads the synth as the render with these options does (class, rate, block size) and applies
+    the patch, warning on the console when it cannot; when the synth does not load, says why on
+    the console and returns nothing. Messages start with the mode's prefix ("RenderRunner",
+    "CheckRunner"). */
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const RenderOptions&,
+                                                              const juce::String& messagePrefix, ConsoleOutput&);
+
+} // namespace quorvella
