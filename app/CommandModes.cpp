@@ -3,11 +3,11 @@
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
-#include "render/CheckCommand.h"
-#include "render/LiveRender.h"
+#include "check/CheckCommand.h"
+#include "live/LiveRender.h"
 #include "render/PluginQueries.h"
 #include "render/RenderRunner.h"
-#include "render/SynthSupervision.h"
+#include "supervision/SynthSupervision.h"
 #include "platform/ProcessEnvironment.h"
 
 #include <juce_events/juce_events.h>

@@ -2,7 +2,7 @@
 
 #include "CaptureAnalysis.h"
 #include "common/FilePaths.h"
-#include "render/WavFiles.h"
+#include "audiofile/WavFiles.h"
 
 namespace quorvella
 {

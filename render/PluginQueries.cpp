@@ -62,6 +62,8 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     return juce::var (result);
 }
 
+const SupervisedCommand pluginQuerySupervision { "RenderRunner", OptionMode::render, [] (const juce::StringArray&) { return std::vector<juce::File>(); } };
+
 int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
 {
     const auto options = parseRenderOptions (tokens);

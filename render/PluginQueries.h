@@ -1,5 +1,7 @@
 #pragma once
 
+#include "supervision/SynthSupervision.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace quorvella
@@ -15,6 +17,10 @@ juce::var describeParameters (juce::AudioPluginInstance&);
 /** The classes of a bundle, for --list-plugins: name, category, instrument or not, manufacturer,
     input and output channel counts. */
 juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&);
+
+/** How "--list-plugins" and "--list-params" are supervised: their messages' prefix and time limit
+    (they replace no file). */
+extern const SupervisedCommand pluginQuerySupervision;
 
 /** "--list-plugins": prints the bundle's classes as one JSON line; 0, or 1 when the bundle holds
     none (or cannot be read). */

@@ -1,18 +1,18 @@
 #include "RenderRunner.h"
 
-#include "AudioComparison.h"
-#include "BlockConsumerThread.h"
+#include "analysis/AudioComparison.h"
+#include "audiofile/BlockConsumerThread.h"
 #include "EventScript.h"
-#include "JUnitReport.h"
+#include "analysis/JUnitReport.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
 #include "QuietWatch.h"
-#include "RenderMetrics.h"
-#include "RenderPlot.h"
+#include "analysis/RenderMetrics.h"
+#include "analysis/RenderPlot.h"
 #include "RenderProgress.h"
-#include "SampleSpool.h"
+#include "audiofile/SampleSpool.h"
 #include "SynthSetup.h"
-#include "WavFiles.h"
+#include "audiofile/WavFiles.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
@@ -319,15 +319,20 @@ int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
     return RenderRunner (parseRenderOptions (tokens), console).run();
 }
 
-std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
+namespace
 {
-    std::vector<juce::File> files;
+    std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
+    {
+        std::vector<juce::File> files;
 
-    for (const auto& [option, path] : renderOutputTargets (parseRenderOptions (tokens)))
-        if (path.isNotEmpty())
-            files.push_back (resolvePath (path));
+        for (const auto& [option, path] : renderOutputTargets (parseRenderOptions (tokens)))
+            if (path.isNotEmpty())
+                files.push_back (resolvePath (path));
 
-    return files;
+        return files;
+    }
 }
+
+const SupervisedCommand renderSupervision { "RenderRunner", OptionMode::render, renderOutputFiles };
 
 } // namespace quorvella

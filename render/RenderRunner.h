@@ -2,6 +2,7 @@
 
 #include "Automation.h"
 #include "RenderOptions.h"
+#include "supervision/SynthSupervision.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,7 +65,7 @@ private:
 /** The "--render" command: options from the tokens, then one run. Returns the exit code. */
 int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
-/** The files the "--render" command given these tokens may replace. */
-std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens);
+/** How "--render" is supervised: its messages' prefix, its time limit, the files it may replace. */
+extern const SupervisedCommand renderSupervision;
 
 } // namespace quorvella

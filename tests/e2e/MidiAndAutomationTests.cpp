@@ -3,7 +3,7 @@
 
 #include "HarnessProcess.h"
 
-#include "render/RenderMetrics.h"
+#include "analysis/RenderMetrics.h"
 #include "support/AudioFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

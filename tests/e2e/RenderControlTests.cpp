@@ -4,7 +4,7 @@
 #include "HarnessProcess.h"
 
 #include "common/Palette.h"
-#include "render/RenderPlot.h"
+#include "analysis/RenderPlot.h"
 #include "support/AudioFiles.h"
 
 #include <juce_core/juce_core.h>

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "render/WavFiles.h"
+#include "audiofile/WavFiles.h"
 
 #ifndef QUORVELLA_FUZZ_AUDIO_EXTENSION
  #error "QUORVELLA_FUZZ_AUDIO_EXTENSION names the format, for example \".wav\""

@@ -1,5 +1,5 @@
-#include "render/AudioComparison.h"
-#include "render/JUnitReport.h"
+#include "analysis/AudioComparison.h"
+#include "analysis/JUnitReport.h"
 
 #include "support/AudioFiles.h"
 

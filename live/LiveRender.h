@@ -1,5 +1,7 @@
 #pragma once
 
+#include "supervision/SynthSupervision.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace quorvella
@@ -13,8 +15,9 @@ class ConsoleOutput;
     level of every device channel on the console. 0 when the synthesizer was loaded, 1 when it was not. */
 int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
 
-/** The files the "--render-live" command given these tokens may replace. */
-std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens);
+/** How "--render-live" is supervised: its messages' prefix, its time limit, the files it may
+    replace. */
+extern const SupervisedCommand liveRenderSupervision;
 
 /** The level of a channel over its first min(length, whole seconds of rate) samples: RMS in dB
     (sum of squares in double), -144 when silent (RMS not above 1e-9), never below -100. */

@@ -46,8 +46,8 @@ namespace
     class PeakFinder
     {
     public:
-        explicit PeakFinder (int fftSize)
-            : size (fftSize), window (static_cast<size_t> (fftSize)), fft (juce::roundToInt (std::log2 (fftSize))),
+        explicit PeakFinder (int sizeOfFft)
+            : size (sizeOfFft), window (static_cast<size_t> (sizeOfFft)), fft (juce::roundToInt (std::log2 (sizeOfFft))),
               input (window.size()), output (window.size())
         {
             for (int i = 0; i < size; ++i)

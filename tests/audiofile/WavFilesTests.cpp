@@ -1,4 +1,4 @@
-#include "render/WavFiles.h"
+#include "audiofile/WavFiles.h"
 
 #include "support/AudioFiles.h"
 #include "support/TempFolder.h"

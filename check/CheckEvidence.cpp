@@ -1,8 +1,8 @@
 #include "CheckEvidence.h"
 
-#include "RenderMetrics.h"
-#include "RenderPlot.h"
-#include "WavFiles.h"
+#include "analysis/RenderMetrics.h"
+#include "analysis/RenderPlot.h"
+#include "audiofile/WavFiles.h"
 #include "common/FileReplacement.h"
 
 namespace quorvella

@@ -1,5 +1,5 @@
 #include "common/JsonText.h"
-#include "render/RenderMetrics.h"
+#include "analysis/RenderMetrics.h"
 
 #include "support/AudioFiles.h"
 

@@ -1,4 +1,4 @@
-#include "render/BlockConsumerThread.h"
+#include "audiofile/BlockConsumerThread.h"
 
 #include <gtest/gtest.h>
 

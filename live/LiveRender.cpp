@@ -1,7 +1,7 @@
 #include "LiveRender.h"
 
-#include "SynthSetup.h"
-#include "WavFiles.h"
+#include "render/SynthSetup.h"
+#include "audiofile/WavFiles.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
@@ -180,15 +180,20 @@ int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& consol
     return ExitCodes::succeeded;
 }
 
-std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens)
+namespace
 {
-    const auto settings = readSettings (tokens);
-    std::vector<juce::File> files { resolvePath (settings.metricsPath) };
+    std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens)
+    {
+        const auto settings = readSettings (tokens);
+        std::vector<juce::File> files { resolvePath (settings.metricsPath) };
 
-    if (settings.outPath.isNotEmpty())
-        files.push_back (resolvePath (settings.outPath));
+        if (settings.outPath.isNotEmpty())
+            files.push_back (resolvePath (settings.outPath));
 
-    return files;
+        return files;
+    }
 }
+
+const SupervisedCommand liveRenderSupervision { "render-live", OptionMode::liveRender, liveRenderOutputFiles };
 
 } // namespace quorvella

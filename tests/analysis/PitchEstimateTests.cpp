@@ -1,4 +1,4 @@
-#include "render/PitchEstimate.h"
+#include "analysis/PitchEstimate.h"
 
 #include <gtest/gtest.h>
 

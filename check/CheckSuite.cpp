@@ -1,9 +1,9 @@
 #include "CheckSuite.h"
 
-#include "CheckMeasures.h"
-#include "OfflineRender.h"
-#include "PitchEstimate.h"
-#include "RenderMetrics.h"
+#include "analysis/CheckMeasures.h"
+#include "render/OfflineRender.h"
+#include "analysis/PitchEstimate.h"
+#include "analysis/RenderMetrics.h"
 #include "common/ConsoleOutput.h"
 #include "hosting/PluginLoading.h"
 #include "platform/AllocationCount.h"

@@ -22,10 +22,6 @@ struct SupervisedCommand
     std::vector<juce::File> (*outputFiles) (const juce::StringArray&);   // the files it may replace
 };
 
-/** "--render", "--render-live", and the plugin queries "--list-plugins" and "--list-params". */
-extern const SupervisedCommand renderSupervision;
-extern const SupervisedCommand liveRenderSupervision;
-extern const SupervisedCommand pluginQuerySupervision;
 
 /** The time limit given by "--timeout=" in that mode's tokens: nothing when absent; a value
     that is not a positive, finite number of seconds is refused (the outer optional is then

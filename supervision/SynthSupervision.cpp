@@ -1,7 +1,5 @@
 #include "SynthSupervision.h"
 
-#include "LiveRender.h"
-#include "RenderRunner.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "common/FileReplacement.h"
@@ -14,11 +12,6 @@ namespace quorvella
 
 namespace
 {
-    std::vector<juce::File> noOutputFiles (const juce::StringArray&)
-    {
-        return {};
-    }
-
     // A supervised copy's console: everything as the process's own, but result lines are kept
     // for the report to the supervisor.
     class ResultHoldingConsole final : public ConsoleOutput
@@ -160,9 +153,5 @@ int runAndReportToSupervisor (int (*command) (const juce::StringArray&, ConsoleO
     platform::reportSupervisedResult (exitCode, holding.heldOutput());
     return exitCode;
 }
-
-const SupervisedCommand renderSupervision { "RenderRunner", OptionMode::render, renderOutputFiles };
-const SupervisedCommand liveRenderSupervision { "render-live", OptionMode::liveRender, liveRenderOutputFiles };
-const SupervisedCommand pluginQuerySupervision { "RenderRunner", OptionMode::render, noOutputFiles };
 
 } // namespace quorvella

@@ -1,5 +1,5 @@
-#include "render/AudioFileScreening.h"
-#include "render/WavFiles.h"
+#include "audiofile/AudioFileScreening.h"
+#include "audiofile/WavFiles.h"
 
 #include "support/AudioFiles.h"
 #include "support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "render/CheckMeasures.h"
+#include "analysis/CheckMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@ namespace quorvella
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double testRate = 48000.0;
 
     // One second of a 440 Hz tone whose amplitude follows the envelope.
     juce::AudioBuffer<float> tone (const std::function<double (double)>& envelope)
     {
-        juce::AudioBuffer<float> buffer (2, static_cast<int> (rate));
+        juce::AudioBuffer<float> buffer (2, static_cast<int> (testRate));
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, static_cast<float> (envelope (i / rate) * std::sin (6.283185307179586 * 440.0 * i / rate)));
+                buffer.setSample (ch, i, static_cast<float> (envelope (i / testRate) * std::sin (6.283185307179586 * 440.0 * i / testRate)));
 
         return buffer;
     }
@@ -47,7 +47,7 @@ TEST (CheckMeasures, LoudnessDifferenceForgivesTimingButNotAMissingRelease)
 
     for (const auto& c : cases)
     {
-        const auto d = loudnessDifference (tone (c.other), reference, rate);
+        const auto d = loudnessDifference (tone (c.other), reference, testRate);
         EXPECT_GE (d.largestDb, c.atLeastDb) << c.what;
         EXPECT_LE (d.largestDb, c.atMostDb) << c.what;
     }
@@ -55,7 +55,7 @@ TEST (CheckMeasures, LoudnessDifferenceForgivesTimingButNotAMissingRelease)
     // The samples of the early release differ although the loudness does not.
     const auto samples = sampleDifference (tone (releasedAt (0.492)), reference, -90.0f);
     EXPECT_GT (samples.largestDbFs, -40.0f);
-    EXPECT_NEAR (samples.firstSample, 0.492 * rate, 10.0);
+    EXPECT_NEAR (samples.firstSample, 0.492 * testRate, 10.0);
 }
 
 } // namespace quorvella
