@@ -1,6 +1,7 @@
 #include "AudioComparison.h"
 
 #include "RenderMetrics.h"
+#include "SampleAgreement.h"
 #include "common/ConsoleOutput.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -84,11 +85,6 @@ namespace
         int filled = 0, frames = 0;
     };
 
-    bool sameNonFinite (float a, float b)
-    {
-        return (std::isnan (a) && std::isnan (b)) || (std::isinf (a) && a == b);
-    }
-
     void compareSamples (AudioComparison& result, juce::AudioFormatReader& rendered, juce::AudioFormatReader& reference)
     {
         const auto channels = result.numChannels;
@@ -111,14 +107,13 @@ namespace
                     const auto x = a.getSample (ch, i), y = b.getSample (ch, i);
                     auto beyond = false;
 
-                    if (std::isfinite (x) && std::isfinite (y))
+                    if (const auto difference = finiteDistance (x, y))
                     {
-                        const auto difference = std::abs (x - y);
-                        maxDifference = juce::jmax (maxDifference, difference);
-                        sumOfSquares += static_cast<double> (difference) * difference;
-                        beyond = difference > tolerance;
+                        maxDifference = juce::jmax (maxDifference, *difference);
+                        sumOfSquares += static_cast<double> (*difference) * *difference;
+                        beyond = *difference > tolerance;
                     }
-                    else if (! sameNonFinite (x, y))
+                    else if (! sameSample (x, y))
                     {
                         ++result.invalidMismatches;
                         beyond = true;

@@ -1,6 +1,7 @@
 #include "CheckMeasures.h"
 
 #include "RenderMetrics.h"
+#include "SampleAgreement.h"
 
 #include <cmath>
 #include <limits>
@@ -51,8 +52,7 @@ SampleDifference sampleDifference (const juce::AudioBuffer<float>& a, const juce
         for (int i = 0; i < length; ++i)
         {
             const auto x = a.getSample (ch, i), y = b.getSample (ch, i);
-            const auto difference = (std::isnan (x) && std::isnan (y)) || x == y ? 0.0f
-                                  : std::isfinite (x - y) ? std::abs (x - y) : 1.0f;
+            const auto difference = sameSample (x, y) ? 0.0f : finiteDistance (x, y).value_or (1.0f);
             largest = juce::jmax (largest, difference);
 
             if (difference > limit && (d.firstSample < 0 || i < d.firstSample))

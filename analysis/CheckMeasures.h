@@ -17,8 +17,9 @@ struct Levels
 Levels levelsOf (const juce::AudioBuffer<float>& audio, int start = 0, int end = -1);
 
 /** How two renders of the same length differ sample by sample: the largest difference, and the
-    first sample where it exceeds a limit (-1 for none). NaN against NaN counts as the same, NaN
-    against anything else as a full-scale difference. */
+    first sample where it exceeds a limit (-1 for none). Samples that are the same (sameSample)
+    differ by nothing; a NaN or infinite sample against one that is not the same counts as a
+    full-scale difference. */
 struct SampleDifference
 {
     float largestDbFs = -144.0f;
