@@ -21,13 +21,10 @@ namespace
     juce::String vst3ModulePath (const juce::String& bundlePath)
     {
        #if JUCE_WINDOWS
-        const juce::File bundle (bundlePath);
-
-        if (bundle.isDirectory())
-            return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
-       #endif
-
+        return platform::vst3Library (juce::File (bundlePath)).getFullPathName();
+       #else
         return bundlePath;
+       #endif
     }
 
     juce::OwnedArray<juce::PluginDescription> scanBundle (const juce::String& bundlePath)
@@ -45,7 +42,7 @@ juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String&
 
     // The framework reads only the plain class information; a bundle that names its classes in
     // Unicode alone is loaded through a stand-in that fills the plain information in.
-    if (descriptions.isEmpty() && platform::vst3NamesClassesOnlyInUnicode (juce::File (bundlePath)))
+    if (descriptions.isEmpty())
         if (const auto standIn = unicodeStandInFor (juce::File (bundlePath)); standIn != juce::File())
             descriptions = scanBundle (standIn.getFullPathName());
 

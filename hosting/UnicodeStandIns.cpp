@@ -54,15 +54,12 @@ namespace
             const std::lock_guard<std::mutex> lock (guard);
             const auto key = bundle.getFullPathName();
 
+            // Each bundle's factory is asked once (it loads the module and runs the plugin's code):
+            // the answer, a stand-in or none, is kept.
             if (const auto found = made.find (key); found != made.end())
                 return found->second;
 
-            const auto standIn = make (bundle);
-
-            if (standIn != juce::File())
-                made[key] = standIn;
-
-            return standIn;
+            return made[key] = platform::vst3NamesClassesOnlyInUnicode (bundle) ? make (bundle) : juce::File();
         }
 
     private:
@@ -77,7 +74,7 @@ namespace
             // One folder a stand-in, its module a copy of the harness's: a system loads one file
             // once, and each copy must read the name of its own bundle's library beside it.
             const auto name = bundle.isDirectory() ? bundle.getFileNameWithoutExtension() : library.getFileNameWithoutExtension();
-            const auto standIn = folder.getChildFile (juce::String (made.size())).getChildFile (name + ".vst3");
+            const auto standIn = folder.getChildFile (juce::String (standIns++)).getChildFile (name + ".vst3");
             const auto libraryFolder = standIn.getChildFile ("Contents").getChildFile (platform::vst3LibraryFolder);
             const auto module = libraryFolder.getChildFile (name + platform::vst3LibraryExtension);
 
@@ -109,7 +106,8 @@ namespace
 
         std::mutex guard;
         juce::File folder;
-        std::map<juce::String, juce::File> made;
+        std::map<juce::String, juce::File> made;      // every bundle asked about, and its stand-in or none
+        int standIns = 0;
     };
 }
 

@@ -9,6 +9,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstring>
+#include <optional>
 
 namespace quorvella::platform
 {
@@ -45,6 +46,19 @@ namespace
 
         return naming;
     }
+
+    // How the module's factory names its classes; nothing when it gives no factory.
+    std::optional<ClassNaming> classNamingOf (const Vst3Module& module)
+    {
+        auto* factory = module.factory();
+
+        if (factory == nullptr)
+            return std::nullopt;
+
+        const auto naming = classNaming (*factory);
+        factory->release();
+        return naming;
+    }
 }
 
 juce::File vst3Library (const juce::File& bundle)
@@ -75,13 +89,10 @@ juce::String vst3ModuleProblem (const juce::File& bundle)
     if (! module.hasFactoryEntry())
         return "its library has no GetPluginFactory entry point (it is not a VST3 plugin)";
 
-    auto* factory = module.factory();
+    const auto naming = classNamingOf (module);
 
-    if (factory == nullptr)
+    if (! naming.has_value())
         return "its GetPluginFactory gives no class factory";
-
-    const auto naming = classNaming (*factory);
-    factory->release();
 
     if (naming == ClassNaming::plain)
         return "its audio processor class could not be created or initialised";
@@ -100,15 +111,7 @@ bool vst3NamesClassesOnlyInUnicode (const juce::File& bundle)
     if (! library.existsAsFile())
         return false;
 
-    const Vst3Module module (library.getFullPathName().toStdString());
-    auto* factory = module.factory();
-
-    if (factory == nullptr)
-        return false;
-
-    const auto naming = classNaming (*factory);
-    factory->release();
-    return naming == ClassNaming::unicodeOnly;
+    return classNamingOf (Vst3Module (library.getFullPathName().toStdString())) == ClassNaming::unicodeOnly;
 }
 
 } // namespace quorvella::platform
