@@ -4,11 +4,11 @@
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "check/CheckCommand.h"
+#include "check/CheckSuite.h"
 #include "live/LiveRender.h"
 #include "render/PluginQueries.h"
 #include "render/RenderRunner.h"
-#include "supervision/SynthSupervision.h"
-#include "platform/ProcessEnvironment.h"
+#include "supervision/Command.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,22 +17,36 @@ namespace quorvella
 
 namespace
 {
-    int runHelpCommand (const juce::StringArray&, ConsoleOutput& console)
+    class HelpCommand final : public Command
     {
-        for (const auto& line : usageLines())
-            console.printLine (line);
+    public:
+        int run (const juce::String&, ConsoleOutput& console) override
+        {
+            for (const auto& line : usageLines())
+                console.printLine (line);
 
-        return ExitCodes::succeeded;
+            console.printLine ({});
+
+            for (const auto& line : checkUsageLines())
+                console.printLine (line);
+
+            return ExitCodes::succeeded;
+        }
+    };
+
+    std::unique_ptr<Command> parseHelpCommand (const juce::StringArray&)
+    {
+        return std::make_unique<HelpCommand>();
     }
 
     // The check suite supervises each of its checks itself.
     const CommandMode commandModes[] = {
-        { "--help",         runHelpCommand,         nullptr,                 "",             false },
-        { "--render-live",  runLiveRenderCommand,   &liveRenderSupervision,  "render-live",  false },
-        { "--render",       runRenderCommand,       &renderSupervision,      "RenderRunner", false },
-        { "--list-plugins", runListPluginsCommand,  &pluginQuerySupervision, "RenderRunner", true },
-        { "--list-params",  runListParamsCommand,   &pluginQuerySupervision, "RenderRunner", true },
-        { "--check",        runCheckCommand,        nullptr,                 "CheckRunner",  true },
+        { "--help",         parseHelpCommand,         "",             false },
+        { "--render-live",  parseLiveRenderCommand,   "render-live",  false },
+        { "--render",       parseRenderCommand,       "RenderRunner", false },
+        { "--list-plugins", parseListPluginsCommand,  "RenderRunner", true },
+        { "--list-params",  parseListParamsCommand,   "RenderRunner", true },
+        { "--check",        parseCheckCommand,        "CheckRunner",  true },
     };
 }
 
@@ -62,19 +76,25 @@ juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::St
     return warnings;
 }
 
-int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, ConsoleOutput& console)
+int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, const std::optional<platform::CopyRole>& copy,
+                    ConsoleOutput& console)
 {
-    // Said once, by the process the caller started (not again by its supervised copy).
-    if (platform::getEnvironmentVariable (supervisedCopyMarker).isEmpty())
+    // Said once, by the process the caller started (not again by a copy).
+    if (copy.has_value())
+        platform::prepareSupervisedCopy (*copy);
+    else
         for (const auto& warning : ignoredModeWarnings (mode, tokens))
             console.printErrorLine (warning);
 
-    if (mode.supervision != nullptr)
-        if (const auto exitCode = superviseBeforeStart (*mode.supervision, tokens, console))
+    const auto command = mode.parse (tokens);
+
+    if (const auto supervision = command->supervision())
+        if (const auto exitCode = superviseBeforeStart (*supervision, console))
             return *exitCode;
 
     const juce::ScopedJuceInitialiser_GUI framework;
-    return runAndReportToSupervisor (mode.run, tokens, console);
+    const auto part = copy.has_value() ? copy->role : juce::String();
+    return runAndReportToSupervisor ([&] (ConsoleOutput& c) { return command->run (part, c); }, console);
 }
 
 } // namespace quorvella

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "platform/Processes.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quorvella
 {
 
+class Command;
 class ConsoleOutput;
-struct SupervisedCommand;
 
-/** One of the harness's command modes: the option that chooses it, what runs it, and for a mode
-    whose synth could hang or crash the harness, how a supervisor watches it from outside. */
+/** One of the harness's command modes: the option that chooses it and what parses its command
+    line into the command it runs. */
 struct CommandMode
 {
     const char* option;
-    int (*run) (const juce::StringArray& tokens, ConsoleOutput&);
-    const SupervisedCommand* supervision;   // nullptr: runs unsupervised
+    std::unique_ptr<Command> (*parse) (const juce::StringArray& tokens);
     const char* messagePrefix;              // how its messages on standard error begin
     bool warnsWhenIgnored;                  // a mode added beside the render modes: said when it loses
 };
@@ -29,10 +30,11 @@ const CommandMode* chosenCommandMode (const juce::StringArray& tokens);
 juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::StringArray& tokens);
 
 /** Runs a command mode in place of the application and returns the exit code. Called first
-    thing in the process: a supervised mode hands itself to a supervised copy of the process
-    here, while there is one thread and nothing has started. The command itself runs on this
-    thread with the framework initialised, this thread being its message thread; no message
-    loop runs (the command is one call from start to end). */
-int runCommandMode (const CommandMode&, const juce::StringArray& tokens, ConsoleOutput&);
+    thing in the process: its command line is parsed, and a supervised mode hands itself to a
+    supervised copy of the process here, while there is one thread and nothing has started. In a
+    copy a supervisor started again (`copy`: its role), the command runs the part it was started
+    for. The command itself runs on this thread with the framework initialised, this thread being
+    its message thread; no message loop runs (the command is one call from start to end). */
+int runCommandMode (const CommandMode&, const juce::StringArray& tokens, const std::optional<platform::CopyRole>& copy, ConsoleOutput&);
 
 } // namespace quorvella

@@ -1,11 +1,13 @@
 // The process entry: START_JUCE_APPLICATION's, except that a command mode runs here in place of
 // the application, which is the window mode. A render mode is handed to its supervised copy
-// before anything has started, so that the copy can be a plain fork of this process.
+// before anything has started, so that the copy can be a plain fork of this process. A copy a
+// supervisor started again learns its role from the first argument.
 
 #include "CommandModes.h"
 #include "SynthHarnessApplication.h"
 #include "common/CommandLine.h"
 #include "common/ConsoleOutput.h"
+#include "platform/Processes.h"
 
 #if ! JUCE_WINDOWS
 namespace juce
@@ -29,10 +31,11 @@ extern "C" JUCE_MAIN_FUNCTION
     juce::juce_argv = const_cast<const char**> (argv);
    #endif
 
-    const auto tokens = quorvella::processCommandLineTokens();
+    auto tokens = quorvella::processCommandLineTokens();
+    const auto copy = quorvella::platform::takeCopyRole (tokens);
 
     if (const auto* mode = quorvella::chosenCommandMode (tokens))
-        return quorvella::runCommandMode (*mode, tokens, quorvella::processConsole());
+        return quorvella::runCommandMode (*mode, tokens, copy, quorvella::processConsole());
 
     return juce::JUCEApplicationBase::main (JUCE_MAIN_FUNCTION_ARGS);
 }

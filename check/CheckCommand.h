@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "supervision/Command.h"
 
 namespace quorvella
 {
@@ -12,7 +12,8 @@ class ConsoleOutput;
     check whose synth hangs (--timeout=) or crashes fails with that reason and the suite goes on.
     Prints the report as one JSON line, writes it to --report= (and a JUnit report to --junit=).
     Returns 0 when every check passed, 6 when any failed, 1 when the synth does not load, 2 for
-    an unknown check name or a refused option value. */
-int runCheckCommand (const juce::StringArray& tokens, ConsoleOutput&);
+    an unknown check name or a refused option value. A copy started for one check runs that
+    check and reports its result. */
+std::unique_ptr<Command> parseCheckCommand (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -44,17 +44,36 @@ struct CheckResult
     and block size, with the patch and parameter settings applied; nothing when it cannot. */
 using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance> (double sampleRate, int blockSize)>;
 
-/** The checks, in the order they run: renders, silence, release, deterministic, blockSize,
-    sampleRate, state, reset, parameters, realtimeCost, allocations. */
+/** What a check needs of the plugin under test: nothing in particular (an instrument is played
+    notes, a plugin that takes no MIDI a test tone at its input), MIDI input (an instrument), or
+    audio input (an effect). */
+enum class CheckNeeds { anyPlugin, midiInput, audioInput };
+
+/** "any plugin", "MIDI input", "audio input". */
+juce::String needsName (CheckNeeds);
+
+/** What the suite knows of the plugin under test before it runs a check. */
+struct PluginTraits
+{
+    bool takesMidi = false;
+    bool takesAudio = false;
+};
+
+PluginTraits traitsOf (const juce::AudioPluginInstance&);
+
+/** The declared checks' names, in the order they run. */
 juce::StringArray checkNames();
 
 /** The lowest level at which the named check runs. */
 int checkRunsFromLevel (const juce::String& name);
 
-/** Runs the named check (one of checkNames()) on fresh instances at a level (a check that does
-    not run at it is skipped). An instrument is played notes; a plugin that takes no MIDI gets a
-    test tone at its input instead. */
-CheckResult runCheck (const juce::String& name, const InstanceMaker&, int level);
+/** The lines --help lists the checks with: name, the level each runs from, what it needs, and
+    when it passes. */
+juce::StringArray checkUsageLines();
+
+/** Runs the named check (one of checkNames()) on fresh instances at a level: a check that does
+    not run at the level, or needs what the plugin does not take, is skipped. */
+CheckResult runCheck (const juce::String& name, const InstanceMaker&, int level, PluginTraits);
 
 /** A failed result for a check that gave none of its own (its synth hung or crashed). */
 CheckResult failedCheck (const juce::String& name, const juce::String& failure);

@@ -29,6 +29,8 @@ namespace
         int outChannels = 8;
         int blockSize = 512;
         double sampleRate = 44100.0;
+        TimeLimit timeLimit;                // "--timeout=", for the supervisor
+        juce::StringArray refusals;         // values the render cannot start with
     };
 
     LiveRenderSettings readSettings (const juce::StringArray& tokens)
@@ -44,6 +46,11 @@ namespace
         s.blockSize = juce::jlimit (16, 4096, given.integer ("--block-size=").value_or (s.blockSize));
         s.sampleRate = juce::jlimit (8000.0, 192000.0, given.number ("--sr=").value_or (s.sampleRate));
         s.outPath = given.text ("--out=").value_or (s.outPath);
+        s.timeLimit = readTimeLimit (given);
+
+        if (const auto clash = outputsNamingOneFile ({ { "--out=", s.outPath }, { "--metrics=", s.metricsPath } }))
+            s.refusals.add (*clash + ": each output needs a file of its own");
+
         return s;
     }
 
@@ -78,122 +85,136 @@ float channelRmsDb (const juce::AudioBuffer<float>& buffer, int channel, double 
     return juce::jmax (-100.0f, 20.0f * std::log10 (rms));
 }
 
-int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    const auto settings = readSettings (tokens);
-
-    if (const auto clash = outputsNamingOneFile ({ { "--out=", settings.outPath }, { "--metrics=", settings.metricsPath } }))
-    {
-        console.printErrorLine ("render-live: " + *clash + ": each output needs a file of its own");
-        return ExitCodes::notDone;
-    }
-
-    auto engine = std::make_unique<TestAudioProcessor> (false, console);
-
-    if (! engine->loadSynth (resolvePath (settings.synthPath)))
-    {
-        console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
-        printLoadProblem (console, "render-live", settings.synthPath);
-        return ExitCodes::synthNotLoaded;
-    }
-
-    if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
-        console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
-
-    engine->prepare (settings.sampleRate, settings.blockSize);
-    console.printLine (formatText ("[render-live] prepared synth at sr=%.0f bs=%d", settings.sampleRate, settings.blockSize));
-
-    const auto frames = totalFrames (settings);
-    const auto channels = settings.outChannels;
-    juce::AudioBuffer<float> rendered (channels, frames);
-    rendered.clear();
-    CallbackDriver device (*engine, 2, channels, settings.blockSize);
-
-    engine->keyboardState.noteOn (1, settings.note, 1.0f);
-    auto released = false;
-    const auto releaseAt = static_cast<int> (settings.sampleRate);
-
-    for (int position = 0; position < frames;)
-    {
-        if (! released && position >= releaseAt)
-        {
-            engine->keyboardState.noteOff (1, settings.note, 0.0f);
-            released = true;
-        }
-
-        const auto count = juce::jmin (frames - position, settings.blockSize);
-        const auto& block = device.runBlock (count);
-
-        for (int ch = 0; ch < channels; ++ch)
-            rendered.copyFrom (ch, position, block, ch, 0, count);
-
-        position += count;
-    }
-
-    if (settings.outPath.isNotEmpty())
-    {
-        juce::AudioBuffer<float> mainMonitor (rendered.getArrayOfWritePointers(), 2, frames);
-
-        if (writeWavFile (resolvePath (settings.outPath), mainMonitor, settings.sampleRate))
-            console.printLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
-        else
-            console.printErrorLine ("render-live: failed to write WAV " + settings.outPath + wavTargetRemark (resolvePath (settings.outPath)));
-    }
-
-    std::vector<float> levels;
-    juce::Array<juce::var> perChannel;
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        levels.push_back (channelRmsDb (rendered, ch, settings.sampleRate));
-        perChannel.add (static_cast<double> (levels.back()));
-    }
-
-    const auto devCh0 = levels[0], devCh1 = levels[1];
-
-    // The levels are the render's result: a supervisor prints them only for a render that ended well.
-    console.printResultLine (formatText ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):", channels, settings.note));
-
-    for (int ch = 0; ch < channels; ++ch)
-        console.printResultLine (formatText ("    devCh%-2d (%s) = %7.2f dB", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
-                                             static_cast<double> (levels[static_cast<size_t> (ch)])));
-
-    const auto bothSpeakersAudible = devCh0 > -90.0f && devCh1 > -90.0f;
-    const auto imbalance = std::abs (devCh0 - devCh1);
-
-    console.printResultLine (formatText ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d",
-                                         static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
-                                         bothSpeakersAudible ? 1 : 0));
-
-    auto* result = new juce::DynamicObject();
-    juce::var json (result);
-    result->setProperty ("outChannels", channels);
-    result->setProperty ("devCh0Db", static_cast<double> (devCh0));
-    result->setProperty ("devCh1Db", static_cast<double> (devCh1));
-    result->setProperty ("imbalanceDb", static_cast<double> (imbalance));
-    result->setProperty ("bothSpeakersAudible", bothSpeakersAudible);
-    result->setProperty ("perChannelDb", perChannel);
-
-    if (! replaceFileWithText (resolvePath (settings.metricsPath), toJsonText (json)))
-        console.printErrorLine ("render-live: warning -- could not write metrics file " + settings.metricsPath);
-
-    return ExitCodes::succeeded;
-}
-
 namespace
 {
-    std::vector<juce::File> liveRenderOutputFiles (const juce::StringArray& tokens)
+    int renderLive (const LiveRenderSettings& settings, ConsoleOutput& console)
     {
-        const auto settings = readSettings (tokens);
-        std::vector<juce::File> files { resolvePath (settings.metricsPath) };
+        for (const auto& refusal : settings.refusals)
+            console.printErrorLine ("render-live: " + refusal);
+
+        if (! settings.refusals.isEmpty())
+            return ExitCodes::notDone;
+
+        auto engine = std::make_unique<TestAudioProcessor> (false, console);
+
+        if (! engine->loadSynth (resolvePath (settings.synthPath)))
+        {
+            console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
+            printLoadProblem (console, "render-live", settings.synthPath);
+            return ExitCodes::synthNotLoaded;
+        }
+
+        if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
+            console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
+
+        engine->prepare (settings.sampleRate, settings.blockSize);
+        console.printLine (formatText ("[render-live] prepared synth at sr=%.0f bs=%d", settings.sampleRate, settings.blockSize));
+
+        const auto frames = totalFrames (settings);
+        const auto channels = settings.outChannels;
+        juce::AudioBuffer<float> rendered (channels, frames);
+        rendered.clear();
+        CallbackDriver device (*engine, 2, channels, settings.blockSize);
+
+        engine->keyboardState.noteOn (1, settings.note, 1.0f);
+        auto released = false;
+        const auto releaseAt = static_cast<int> (settings.sampleRate);
+
+        for (int position = 0; position < frames;)
+        {
+            if (! released && position >= releaseAt)
+            {
+                engine->keyboardState.noteOff (1, settings.note, 0.0f);
+                released = true;
+            }
+
+            const auto count = juce::jmin (frames - position, settings.blockSize);
+            const auto& block = device.runBlock (count);
+
+            for (int ch = 0; ch < channels; ++ch)
+                rendered.copyFrom (ch, position, block, ch, 0, count);
+
+            position += count;
+        }
 
         if (settings.outPath.isNotEmpty())
-            files.push_back (resolvePath (settings.outPath));
+        {
+            juce::AudioBuffer<float> mainMonitor (rendered.getArrayOfWritePointers(), 2, frames);
 
-        return files;
+            if (writeWavFile (resolvePath (settings.outPath), mainMonitor, settings.sampleRate))
+                console.printLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
+            else
+                console.printErrorLine ("render-live: failed to write WAV " + settings.outPath + wavTargetRemark (resolvePath (settings.outPath)));
+        }
+
+        std::vector<float> levels;
+        juce::Array<juce::var> perChannel;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            levels.push_back (channelRmsDb (rendered, ch, settings.sampleRate));
+            perChannel.add (static_cast<double> (levels.back()));
+        }
+
+        const auto devCh0 = levels[0], devCh1 = levels[1];
+
+        // The levels are the render's result: a supervisor prints them only for a render that ended well.
+        console.printResultLine (formatText ("[render-live] outChannels=%d note=%d  device-channel RMS (dBFS):", channels, settings.note));
+
+        for (int ch = 0; ch < channels; ++ch)
+            console.printResultLine (formatText ("    devCh%-2d (%s) = %7.2f dB", ch, ch % 2 == 0 ? "L-feed" : "R-feed",
+                                                 static_cast<double> (levels[static_cast<size_t> (ch)])));
+
+        const auto bothSpeakersAudible = devCh0 > -90.0f && devCh1 > -90.0f;
+        const auto imbalance = std::abs (devCh0 - devCh1);
+
+        console.printResultLine (formatText ("[render-live] mainMonitor devCh0=%.2f devCh1=%.2f imbalance=%.2f bothSpeakersAudible=%d",
+                                             static_cast<double> (devCh0), static_cast<double> (devCh1), static_cast<double> (imbalance),
+                                             bothSpeakersAudible ? 1 : 0));
+
+        auto* result = new juce::DynamicObject();
+        juce::var json (result);
+        result->setProperty ("outChannels", channels);
+        result->setProperty ("devCh0Db", static_cast<double> (devCh0));
+        result->setProperty ("devCh1Db", static_cast<double> (devCh1));
+        result->setProperty ("imbalanceDb", static_cast<double> (imbalance));
+        result->setProperty ("bothSpeakersAudible", bothSpeakersAudible);
+        result->setProperty ("perChannelDb", perChannel);
+
+        if (! replaceFileWithText (resolvePath (settings.metricsPath), toJsonText (json)))
+            console.printErrorLine ("render-live: warning -- could not write metrics file " + settings.metricsPath);
+
+        return ExitCodes::succeeded;
     }
+
+    class LiveRenderCommand final : public Command
+    {
+    public:
+        explicit LiveRenderCommand (LiveRenderSettings s) : settings (std::move (s)) {}
+
+        std::optional<SupervisedRun> supervision() const override
+        {
+            SupervisedRun run { "render-live", settings.timeLimit, { resolvePath (settings.metricsPath) } };
+
+            if (settings.outPath.isNotEmpty())
+                run.protectedFiles.push_back (resolvePath (settings.outPath));
+
+            return run;
+        }
+
+        int run (const juce::String&, ConsoleOutput& console) override
+        {
+            return renderLive (settings, console);
+        }
+
+    private:
+        const LiveRenderSettings settings;
+    };
 }
 
-const SupervisedCommand liveRenderSupervision { "render-live", OptionMode::liveRender, liveRenderOutputFiles };
+std::unique_ptr<Command> parseLiveRenderCommand (const juce::StringArray& tokens)
+{
+    return std::make_unique<LiveRenderCommand> (readSettings (tokens));
+}
 
 } // namespace quorvella

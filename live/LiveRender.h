@@ -1,6 +1,6 @@
 #pragma once
 
-#include "supervision/SynthSupervision.h"
+#include "supervision/Command.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,15 +9,12 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** The "--render-live" command: builds an engine without a device, loads the synthesizer into
-    it and drives the engine's own device callback block by block as a device with N outputs
-    and two silent inputs would, while one note is held for a second. Prints and stores the
-    level of every device channel on the console. 0 when the synthesizer was loaded, 1 when it was not. */
-int runLiveRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
-
-/** How "--render-live" is supervised: its messages' prefix, its time limit, the files it may
-    replace. */
-extern const SupervisedCommand liveRenderSupervision;
+/** The "--render-live" command, run supervised: builds an engine without a device, loads the
+    synthesizer into it and drives the engine's own device callback block by block as a device
+    with N outputs and two silent inputs would, while one note is held for a second. Prints and
+    stores the level of every device channel on the console. 0 when the synthesizer was loaded,
+    1 when it was not. */
+std::unique_ptr<Command> parseLiveRenderCommand (const juce::StringArray& tokens);
 
 /** The level of a channel over its first min(length, whole seconds of rate) samples: RMS in dB
     (sum of squares in double), -144 when silent (RMS not above 1e-9), never below -100. */

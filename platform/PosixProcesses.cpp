@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -229,19 +230,14 @@ namespace
         return ending;
     }
 
-    // The result channel's write end in this process, when it is a supervised copy: taken from
-    // the environment once, while the copy prepares itself (later the environment may have been
-    // changed, by the plugin or under it).
+    // The result channel's write end in this process, when it is a supervised copy.
     int resultChannel = -1;
 
-    int resultChannelFromEnvironment()
-    {
-        const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
-        return value.containsOnly ("0123456789") && value.isNotEmpty() ? value.getIntValue() : -1;
-    }
+    // Whether prepareSupervisedCopy has run.
+    bool preparedAsCopy = false;
 }
 
-CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto arguments = processArguments();
@@ -260,17 +256,9 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
 
     argv.push_back (nullptr);
 
-    const auto markerEntry = (marker + "=" + juce::String (currentProcessId())).toStdString();
-    const auto channelEntry = (juce::String (supervisedResultChannelVariable) + "=" + juce::String (pipes.result[1])).toStdString();
-    std::vector<char*> environment;
-
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-        if (! juce::String (*entry).startsWith (marker + "=") && ! juce::String (*entry).startsWith (juce::String (supervisedResultChannelVariable) + "="))
-            environment.push_back (*entry);
-
-    environment.push_back (const_cast<char*> (markerEntry.c_str()));
-    environment.push_back (const_cast<char*> (channelEntry.c_str()));
-    environment.push_back (nullptr);
+    // The copy's role goes first, ahead of this process's own arguments.
+    const auto roleArgument = copyRoleArgument (currentProcessId(), pipes.result[1], role).toStdString();
+    argv.insert (argv.begin() + 1, const_cast<char*> (roleArgument.c_str()));
 
     // The result channel keeps its number in the copy (a dup2 onto itself clears close-on-exec).
     SpawnActions spawnActions;
@@ -278,7 +266,7 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.result[1], pipes.result[1]);
 
     pid_t child = 0;
-    const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.data(), environment.data());
+    const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.data(), environ);
 
     for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
         ::close (std::exchange (*writeEnd, -1));
@@ -292,7 +280,7 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
 }
 
-CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto parent = ::getpid();
@@ -320,9 +308,7 @@ CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<dou
             if (end != STDOUT_FILENO)
                 ::close (end);
 
-        ::setenv (marker.toRawUTF8(), juce::String (parent).toRawUTF8(), 1);
-        ::setenv (supervisedResultChannelVariable, juce::String (pipes.result[1]).toRawUTF8(), 1);
-        prepareSupervisedCopy (marker);
+        prepareSupervisedCopy ({ static_cast<int> (parent), pipes.result[1], {} });
 
         CopyEnding copy;
         copy.kind = CopyEnding::Kind::isTheCopy;
@@ -341,25 +327,28 @@ CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<dou
     return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
 }
 
-void prepareSupervisedCopy (const juce::String& marker)
+void prepareSupervisedCopy (const CopyRole& copy)
 {
    #if JUCE_LINUX
     // Ends with the parent even when the parent is killed outright. The parent may have gone
     // before this ran: then this process has been handed to another one and stops at once.
     ::prctl (PR_SET_PDEATHSIG, SIGKILL);
 
-    if (::getppid() != static_cast<pid_t> (juce::SystemStats::getEnvironmentVariable (marker, {}).getIntValue()))
+    if (::getppid() != static_cast<pid_t> (copy.parentProcessId))
         ::_exit (1);
-   #else
-    juce::ignoreUnused (marker);
    #endif
 
+    preparedAsCopy = true;
+
     // The result channel is this process's alone: nothing it starts inherits it.
-    if ((resultChannel = resultChannelFromEnvironment()) >= 0)
-    {
-        ::fcntl (resultChannel, F_SETFD, FD_CLOEXEC);
-        ::unsetenv (supervisedResultChannelVariable);
-    }
+    if (copy.channel >= 0 && copy.channel <= std::numeric_limits<int>::max()
+        && ::fcntl (static_cast<int> (copy.channel), F_SETFD, FD_CLOEXEC) == 0)
+        resultChannel = static_cast<int> (copy.channel);
+}
+
+bool isSupervisedCopy()
+{
+    return preparedAsCopy;
 }
 
 void endAsInterrupted (int signal)

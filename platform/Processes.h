@@ -37,39 +37,59 @@ struct CopyEnding
 /** Where a copy's standard output goes, as it is written. */
 using OutputSink = std::function<void (const void* data, size_t size)>;
 
-/** Runs this program again with the same arguments and with the variable `marker` set to this
-    process's id in its environment, and waits for it. The copy shares this process's standard
-    input and standard error; its standard output goes to `sink` as it comes (dropped when the
-    sink is empty). With a time limit, a copy still running when it passes is stopped at once
-    (with whatever it started). The copy also ends when this process dies; when this process is
-    asked to end while it waits (SIGTERM, SIGINT or SIGHUP), it stops the copy first and reports
-    that, so that it can tidy up before it ends (see endAsInterrupted). */
-CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink);
+/** How a supervised copy knows what it is: the first argument of its command line is
+    "--supervised-copy=PARENT:CHANNEL:ROLE", its supervisor's process id, the channel it reports
+    its result through (a file descriptor, or a handle on Windows) and the role its supervisor
+    gave it (empty: the whole command the rest of its command line names). */
+struct CopyRole
+{
+    int parentProcessId = 0;
+    juce::int64 channel = -1;
+    juce::String role;
+};
 
-/** runSupervisedCopy for a program that has started nothing yet: one thread, no event loop,
-    nothing buffered on its standard streams. Outside Windows the copy is a fork of this process,
-    so nothing is loaded or initialised twice: in the copy this call returns at once with kind
-    isTheCopy, `marker` set and the copy prepared (see prepareSupervisedCopy), and the copy goes
-    on with the program. On Windows the copy is this program started again, which begins at main
-    with `marker` set. */
-CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink);
+/** The copy's role when the first token is the supervised-copy argument, which is then removed
+    from the tokens; nothing (and the tokens as they were) otherwise. */
+std::optional<CopyRole> takeCopyRole (juce::StringArray& tokens);
+
+/** Runs this program again with the same arguments after the supervised-copy argument that
+    gives it `role`, and waits for it. The copy shares this process's standard input, standard
+    error and environment; its standard output goes to `sink` as it comes (dropped when the sink
+    is empty). With a time limit, a copy still running when it passes is stopped at once (with
+    whatever it started). The copy also ends when this process dies; when this process is asked
+    to end while it waits (SIGTERM, SIGINT or SIGHUP), it stops the copy first and reports that,
+    so that it can tidy up before it ends (see endAsInterrupted). */
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink);
+
+/** runSupervisedCopy with an empty role, for a program that has started nothing yet: one
+    thread, no event loop, nothing buffered on its standard streams. Outside Windows the copy is a
+    fork of this process, so nothing is loaded or initialised twice: in the copy this call returns
+    at once with kind isTheCopy and the copy prepared (see prepareSupervisedCopy), and the copy
+    goes on with the program. On Windows the copy is this program started again, which begins at
+    main with the supervised-copy argument. */
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink);
 
 /** Ends this process as the interruption that stopped a copy would have ended it: with the
     signal's default action. */
 [[noreturn]] void endAsInterrupted (int signal);
 
-/** Called first thing in a supervised copy (`marker` as given to runSupervisedCopy): it ends
-    with its parent, and a crash ends it at once with the crash's code instead of waiting on a
-    crash dialog or a debugger. */
-void prepareSupervisedCopy (const juce::String& marker);
+/** Called first thing in a supervised copy: it ends with its parent, a crash ends it at once
+    with the crash's code instead of waiting on a crash dialog or a debugger, and its result
+    channel is its own (nothing it starts inherits it). */
+void prepareSupervisedCopy (const CopyRole&);
+
+/** True once prepareSupervisedCopy has run in this process. */
+bool isSupervisedCopy();
 
 /** In a supervised copy, once its command has returned: hands the supervisor the exit code and
     the output held back for it, through a channel of their own (not standard output, which the
     synth may write to as well). Does nothing in a process that is not a supervised copy. */
 void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput);
 
-/** The variable through which a copy learns its result channel (set by the supervisor). */
-inline constexpr const char* supervisedResultChannelVariable = "QUORVELLA_SUPERVISED_RESULT";
+/** The argument that starts a supervised copy's command line, up to its value, and the whole
+    argument for a copy. */
+inline constexpr const char* supervisedCopyArgument = "--supervised-copy=";
+juce::String copyRoleArgument (int parentProcessId, juce::int64 channel, const juce::String& role);
 
 /** How a reported result travels: the held output, then the exit code (4 bytes, little-endian)
     and a 4-byte mark. A channel whose bytes end otherwise carried no (whole) report. */

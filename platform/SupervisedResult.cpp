@@ -1,4 +1,5 @@
-// The framing of a supervised copy's reported result, the same on every platform.
+// How a supervised copy learns its role and frames its reported result, the same on every
+// platform.
 
 #include "Processes.h"
 
@@ -31,6 +32,29 @@ void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& 
     into.reported = true;
     into.reportedExitCode = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + size - trailerSize));
     into.result = juce::MemoryBlock (bytes, size - trailerSize);
+}
+
+std::optional<CopyRole> takeCopyRole (juce::StringArray& tokens)
+{
+    if (tokens.isEmpty() || ! tokens[0].startsWith (supervisedCopyArgument))
+        return std::nullopt;
+
+    // PARENT:CHANNEL:ROLE, the numbers in decimal; the role is the rest, colons and all.
+    const auto value = tokens[0].fromFirstOccurrenceOf (supervisedCopyArgument, false, false);
+    const auto parent = value.upToFirstOccurrenceOf (":", false, false);
+    const auto channel = value.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false);
+    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.length() <= 18 && text.containsOnly ("0123456789"); };
+
+    if (! isNumber (parent) || ! isNumber (channel) || ! value.fromFirstOccurrenceOf (":", false, false).contains (":"))
+        return std::nullopt;
+
+    tokens.remove (0);
+    return CopyRole { parent.getIntValue(), channel.getLargeIntValue(), value.fromFirstOccurrenceOf (":", false, false).fromFirstOccurrenceOf (":", false, false) };
+}
+
+juce::String copyRoleArgument (int parentProcessId, juce::int64 channel, const juce::String& role)
+{
+    return juce::String (supervisedCopyArgument) + juce::String (parentProcessId) + ":" + juce::String (channel) + ":" + role;
 }
 
 } // namespace quorvella::platform

@@ -70,19 +70,25 @@ namespace
         }
     }
 
-    // The result channel's write end in this process, when it is a supervised copy: taken from
-    // the environment once, while the copy prepares itself (later the environment may have been
-    // changed, by the plugin or under it).
+    // The result channel's write end in this process, when it is a supervised copy.
     HANDLE resultChannel = nullptr;
 
-    HANDLE resultChannelFromEnvironment()
+    // Whether prepareSupervisedCopy has run.
+    bool preparedAsCopy = false;
+
+    // This process's command line with the copy's role argument after the program's own part
+    // (quoted, or up to the first space or tab), the rest exactly as it was given.
+    std::wstring commandLineWithRole (const juce::String& roleArgument)
     {
-        const auto value = juce::SystemStats::getEnvironmentVariable (supervisedResultChannelVariable, {});
+        const std::wstring given (GetCommandLineW());
+        size_t programEnd = 0;
 
-        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
-            return nullptr;
+        if (! given.empty() && given[0] == L'"')
+            programEnd = given.find (L'"', 1) == std::wstring::npos ? given.size() : given.find (L'"', 1) + 1;
+        else
+            programEnd = juce::jmin (given.find_first_of (L" \t"), given.size());
 
-        return reinterpret_cast<HANDLE> (static_cast<std::uintptr_t> (value.getLargeIntValue()));
+        return given.substr (0, programEnd) + L" " + roleArgument.toWideCharPointer() + given.substr (programEnd);
     }
 
     LONG WINAPI endAtOnce (EXCEPTION_POINTERS* exception)
@@ -92,7 +98,7 @@ namespace
     }
 }
 
-CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
     CopyEnding ending;
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -118,7 +124,10 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
 
     wchar_t executable[MAX_PATH * 4] {};
     GetModuleFileNameW (nullptr, executable, static_cast<DWORD> (std::size (executable)));
-    std::wstring commandLine (GetCommandLineW());
+    // The copy inherits the result channel's write end under the same handle value.
+    auto commandLine = commandLineWithRole (copyRoleArgument (currentProcessId(),
+                                                              static_cast<juce::int64> (reinterpret_cast<std::uintptr_t> (resultWriteEnd.get())),
+                                                              role));
 
     // The job ends the copy and whatever it started when this process's handle to it closes,
     // which includes this process dying.
@@ -129,19 +138,9 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     if (job.get() != nullptr)
         SetInformationJobObject (job.get(), JobObjectExtendedLimitInformation, &limits, sizeof (limits));
 
-    // The copy inherits the result channel's write end under the same handle value.
-    const auto markerName = marker.toWideCharPointer();
-    const juce::String channelVariable (supervisedResultChannelVariable);
-    const auto channelName = channelVariable.toWideCharPointer();
-    SetEnvironmentVariableW (markerName, juce::String (currentProcessId()).toWideCharPointer());
-    SetEnvironmentVariableW (channelName, juce::String (static_cast<juce::int64> (reinterpret_cast<std::uintptr_t> (resultWriteEnd.get())))
-                                              .toWideCharPointer());
-
     PROCESS_INFORMATION process {};
     const auto created = CreateProcessW (executable, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                          nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW (markerName, nullptr);
-    SetEnvironmentVariableW (channelName, nullptr);
 
     if (! created)
         return ending;
@@ -227,9 +226,14 @@ CopyEnding runSupervisedCopy (const juce::String& marker, std::optional<double> 
     return ending;
 }
 
-CopyEnding splitOffSupervisedCopy (const juce::String& marker, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink)
 {
-    return runSupervisedCopy (marker, timeLimitSeconds, sink);
+    return runSupervisedCopy ({}, timeLimitSeconds, sink);
+}
+
+bool isSupervisedCopy()
+{
+    return preparedAsCopy;
 }
 
 // Windows ends a console program on Ctrl+C without a signal to handle here: the job object ends
@@ -239,17 +243,18 @@ void endAsInterrupted (int signal)
     ExitProcess (static_cast<UINT> (128 + signal));
 }
 
-void prepareSupervisedCopy (const juce::String&)
+void prepareSupervisedCopy (const CopyRole& copy)
 {
     SetErrorMode (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter (endAtOnce);
 
+    preparedAsCopy = true;
+
     // The result channel is this process's alone: nothing it starts inherits it.
-    if ((resultChannel = resultChannelFromEnvironment()) != nullptr)
-    {
-        SetHandleInformation (resultChannel, HANDLE_FLAG_INHERIT, 0);
-        SetEnvironmentVariableW (juce::String (supervisedResultChannelVariable).toWideCharPointer(), nullptr);
-    }
+    const auto channel = reinterpret_cast<HANDLE> (static_cast<std::uintptr_t> (copy.channel));
+
+    if (copy.channel > 0 && SetHandleInformation (channel, HANDLE_FLAG_INHERIT, 0))
+        resultChannel = channel;
 }
 
 void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)

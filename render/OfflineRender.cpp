@@ -63,15 +63,25 @@ bool renderOffline (juce::AudioProcessor& processor,
                     double sampleRate,
                     int blockSize,
                     const juce::AudioBuffer<float>* input,
-                    const RenderedBlockSink& sink)
+                    const RenderedBlockSink& sink,
+                    const ProcessCallWatch& watch)
 {
     const auto width = processingChannelCount (processor);
     juce::AudioBuffer<float> block (width, blockSize);
     juce::MidiBuffer midi, partMidi;
     auto nextEvent = events.begin();
     auto nextChange = changes.begin();
+    int blockIndex = 0;
 
-    for (int start = 0, length = 0; start < totalSamples; start += length)
+    const auto process = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& messages)
+    {
+        if (watch)
+            watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
+        else
+            processor.processBlock (buffer, messages);
+    };
+
+    for (int start = 0, length = 0; start < totalSamples; start += length, ++blockIndex)
     {
         length = juce::jmin (blockSize, totalSamples - start);
         const auto startMs = start / sampleRate * 1000.0;
@@ -100,7 +110,7 @@ bool renderOffline (juce::AudioProcessor& processor,
 
             if (partStart == 0 && partEnd == length)
             {
-                processor.processBlock (block, midi);
+                process (block, midi);
                 break;
             }
 
@@ -109,7 +119,7 @@ bool renderOffline (juce::AudioProcessor& processor,
 
             for (auto it = midi.findNextSamplePosition (partStart); it != midi.cend() && (*it).samplePosition < partEnd; ++it)
                 appendEvent (partMidi, (*it).data, (*it).numBytes, (*it).samplePosition - partStart);
-            processor.processBlock (part, partMidi);
+            process (part, partMidi);
             partStart = partEnd;
         }
 
@@ -125,7 +135,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
                                         int totalSamples,
                                         double sampleRate,
                                         int blockSize,
-                                        const juce::AudioBuffer<float>* input)
+                                        const juce::AudioBuffer<float>* input,
+                                        const ProcessCallWatch& watch)
 {
     juce::AudioBuffer<float> output (2, totalSamples);
     output.clear();
@@ -139,7 +150,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
 
                        position += block.getNumSamples();
                        return true;
-                   });
+                   },
+                   watch);
 
     return output;
 }

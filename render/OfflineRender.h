@@ -20,6 +20,10 @@ std::optional<int> renderLengthInSamples (double seconds, double sampleRate);
     (further channels are the processor's and are ignored). Returns false to stop the render. */
 using RenderedBlockSink = std::function<bool (const juce::AudioBuffer<float>& block)>;
 
+/** Makes one processBlock call of a render (`process`) and may time or watch it; `blockIndex`
+    counts the render's blocks from 0. */
+using ProcessCallWatch = std::function<void (int blockIndex, const std::function<void()>& process)>;
+
 /** Renders totalSamples samples through the processor in blocks of blockSize (the last one may
     be shorter). Each event goes into the block whose time span contains it, at its sample offset
     (rounded, halves to even, and kept inside the block); an event at a block's end time opens
@@ -28,7 +32,8 @@ using RenderedBlockSink = std::function<bool (const juce::AudioBuffer<float>& bl
     receives the whole block), and events at the sample of a change come after it. The input,
     when given, feeds the block's first two channels from sample 0 of the render on (a mono
     input feeds both; its own sample rate is ignored). Events and changes must be sorted by
-    time. Returns false when the sink stopped the render. */
+    time. Each processBlock call is made by `watch` when one is given. Returns false when the
+    sink stopped the render. */
 bool renderOffline (juce::AudioProcessor& processor,
                     const std::vector<ScriptEvent>& events,
                     const std::vector<ParameterChange>& changes,
@@ -36,7 +41,8 @@ bool renderOffline (juce::AudioProcessor& processor,
                     double sampleRate,
                     int blockSize,
                     const juce::AudioBuffer<float>* input,
-                    const RenderedBlockSink& sink);
+                    const RenderedBlockSink& sink,
+                    const ProcessCallWatch& watch = {});
 
 /** The same render without parameter changes, collected into a 2-channel buffer of the whole
     length, for callers that want all of it in memory. */
@@ -45,6 +51,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
                                         int totalSamples,
                                         double sampleRate,
                                         int blockSize,
-                                        const juce::AudioBuffer<float>* input);
+                                        const juce::AudioBuffer<float>* input,
+                                        const ProcessCallWatch& watch = {});
 
 } // namespace quorvella

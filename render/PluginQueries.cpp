@@ -62,39 +62,70 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     return juce::var (result);
 }
 
-const SupervisedCommand pluginQuerySupervision { "RenderRunner", OptionMode::render, [] (const juce::StringArray&) { return std::vector<juce::File>(); } };
-
-int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
+namespace
 {
-    const auto options = parseRenderOptions (tokens);
-    const auto bundle = resolvePath (options.synthPath);
-    const auto classes = options.synthPath.isNotEmpty() && bundle.exists() ? findPluginClasses (bundle.getFullPathName())
-                                                                            : juce::OwnedArray<juce::PluginDescription>();
-
-    if (classes.isEmpty())
+    // "--list-plugins" and "--list-params": supervised, replacing no file.
+    class PluginQueryCommand final : public Command
     {
-        console.printErrorLine ("RenderRunner: failed to load synth plugin");
-        printLoadProblem (console, "RenderRunner", options.synthPath);
-        return ExitCodes::synthNotLoaded;
+    public:
+        PluginQueryCommand (RenderOptions o, int (*q) (const RenderOptions&, ConsoleOutput&)) : options (std::move (o)), query (q) {}
+
+        std::optional<SupervisedRun> supervision() const override
+        {
+            return SupervisedRun { "RenderRunner", options.timeLimit, {} };
+        }
+
+        int run (const juce::String&, ConsoleOutput& console) override
+        {
+            return query (options, console);
+        }
+
+    private:
+        const RenderOptions options;
+        int (*query) (const RenderOptions&, ConsoleOutput&);
+    };
+
+    int listPlugins (const RenderOptions& options, ConsoleOutput& console)
+    {
+        const auto& synthPath = options.synth.synthPath;
+        const auto bundle = resolvePath (synthPath);
+        const auto classes = synthPath.isNotEmpty() && bundle.exists() ? findPluginClasses (bundle.getFullPathName())
+                                                                       : juce::OwnedArray<juce::PluginDescription>();
+
+        if (classes.isEmpty())
+        {
+            console.printErrorLine ("RenderRunner: failed to load synth plugin");
+            printLoadProblem (console, "RenderRunner", synthPath);
+            return ExitCodes::synthNotLoaded;
+        }
+
+        console.printResultLine (toJsonText (describePluginClasses (synthPath, classes)));
+        return ExitCodes::succeeded;
     }
 
-    console.printResultLine (toJsonText (describePluginClasses (options.synthPath, classes)));
-    return ExitCodes::succeeded;
+    int listParams (const RenderOptions& options, ConsoleOutput& console)
+    {
+        juce::AudioPluginFormatManager formatManager;
+        addHostedFormats (formatManager);
+
+        const auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
+
+        if (instance == nullptr)
+            return ExitCodes::synthNotLoaded;
+
+        console.printResultLine (toJsonText (describeParameters (*instance)));
+        return ExitCodes::succeeded;
+    }
 }
 
-int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput& console)
+std::unique_ptr<Command> parseListPluginsCommand (const juce::StringArray& tokens)
 {
-    const auto options = parseRenderOptions (tokens);
-    juce::AudioPluginFormatManager formatManager;
-    addHostedFormats (formatManager);
+    return std::make_unique<PluginQueryCommand> (parseRenderOptions (tokens), listPlugins);
+}
 
-    const auto instance = loadSynthAndPatch (formatManager, options, "RenderRunner", console);
-
-    if (instance == nullptr)
-        return ExitCodes::synthNotLoaded;
-
-    console.printResultLine (toJsonText (describeParameters (*instance)));
-    return ExitCodes::succeeded;
+std::unique_ptr<Command> parseListParamsCommand (const juce::StringArray& tokens)
+{
+    return std::make_unique<PluginQueryCommand> (parseRenderOptions (tokens), listParams);
 }
 
 } // namespace quorvella

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "supervision/SynthSupervision.h"
+#include "supervision/Command.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,16 +18,12 @@ juce::var describeParameters (juce::AudioPluginInstance&);
     input and output channel counts. */
 juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&);
 
-/** How "--list-plugins" and "--list-params" are supervised: their messages' prefix and time limit
-    (they replace no file). */
-extern const SupervisedCommand pluginQuerySupervision;
+/** "--list-plugins", supervised: prints the bundle's classes as one JSON line; 0, or 1 when the
+    bundle holds none (or cannot be read). */
+std::unique_ptr<Command> parseListPluginsCommand (const juce::StringArray& tokens);
 
-/** "--list-plugins": prints the bundle's classes as one JSON line; 0, or 1 when the bundle holds
-    none (or cannot be read). */
-int runListPluginsCommand (const juce::StringArray& tokens, ConsoleOutput&);
-
-/** "--list-params": loads the synth as the render would (class, patch, rate and block size) and
-    prints its parameters as one JSON line; 0, or 1 when it does not load. */
-int runListParamsCommand (const juce::StringArray& tokens, ConsoleOutput&);
+/** "--list-params", supervised: loads the synth as the render would (class, patch, rate and
+    block size) and prints its parameters as one JSON line; 0, or 1 when it does not load. */
+std::unique_ptr<Command> parseListParamsCommand (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -1,6 +1,8 @@
 #include "RenderOptions.h"
 
+#include "OfflineRender.h"
 #include "common/CommandLineOptions.h"
+#include "common/ConsoleOutput.h"
 #include "hosting/SynthLocator.h"
 
 namespace quorvella
@@ -20,13 +22,18 @@ namespace
     }
 }
 
+SynthChoice readSynthChoice (const OptionReader& given)
+{
+    return { given.text ("--synth=").value_or (startupSynthPath()), given.text ("--plugin=").value_or (juce::String()),
+             given.text ("--patch=").value_or (juce::String()), given.values ("--param=") };
+}
+
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)
 {
     const OptionReader given (tokens, OptionMode::render);
     RenderOptions options;
 
-    options.synthPath = given.text ("--synth=").value_or (startupSynthPath());
-    options.patchPath = given.text ("--patch=").value_or (options.patchPath);
+    options.synth = readSynthChoice (given);
     options.scriptPath = given.text ("--script=").value_or (options.scriptPath);
     options.inputWavPath = given.text ("--input-wav=").value_or (options.inputWavPath);
     options.outPath = given.text ("--out=").value_or (options.outPath);
@@ -34,12 +41,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.midiPath = given.text ("--midi=").value_or (options.midiPath);
     options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
     options.secondsGiven = given.text ("--seconds=").has_value();
-    options.pluginName = given.text ("--plugin=").value_or (options.pluginName);
     options.comparePath = given.text ("--compare=").value_or (options.comparePath);
     options.compareReportPath = given.text ("--compare-report=").value_or (options.compareReportPath);
     options.junitPath = given.text ("--junit=").value_or (options.junitPath);
     options.plotPath = given.text ("--plot=").value_or (options.plotPath);
-    options.parameterSettings = given.values ("--param=");
+    options.timeLimit = readTimeLimit (given);
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
     {
@@ -94,6 +100,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
         else
             refuse ("--tolerance-db=", *tolerance, "the tolerance must be a number of dBFS, such as -90");
     }
+
+    // The length comes first in the table. (With a MIDI file and no length, the file sets it.)
+    if (options.secondsGiven && ! renderLengthInSamples (options.seconds, options.sampleRate).has_value())
+        options.refusals.insert (0, formatText ("invalid --seconds= value %g: the length must be a finite number of seconds, "
+                                                "not negative, and at most %d samples at %.0f Hz",
+                                                static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
 
     if (const auto clash = outputsNamingOneFile (renderOutputTargets (options)))
         options.refusals.add (*clash + ": each output needs a file of its own");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/OutputTargets.h"
+#include "supervision/SynthSupervision.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,11 +10,25 @@
 namespace quorvella
 {
 
+/** Which synth is loaded and how it is set up: the bundle, its class, the patch applied after
+    loading and the parameter settings applied after the patch ("NAME=VALUE", in command-line
+    order). */
+struct SynthChoice
+{
+    juce::String synthPath;
+    juce::String pluginName;                // empty: the bundle's first class
+    juce::String patchPath;
+    juce::StringArray parameterSettings;
+};
+
+/** The render options that choose the synth ("--synth=", "--plugin=", "--patch=", every
+    "--param="); the synth path defaults to the one located at start-up. */
+SynthChoice readSynthChoice (const OptionReader& renderOptions);
+
 /** The settings of one offline render. */
 struct RenderOptions
 {
-    juce::String synthPath;
-    juce::String patchPath;
+    SynthChoice synth;
     juce::String scriptPath;
     juce::String inputWavPath;
     juce::String midiPath;
@@ -30,8 +45,7 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     int bitDepth = 24;
-    juce::String pluginName;                // empty: the bundle's first class
-    juce::StringArray parameterSettings;    // "NAME=VALUE", in command-line order
+    TimeLimit timeLimit;                    // "--timeout=", for the supervisor
 
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
         in the table's order; the render must not start while there are any. */
@@ -44,13 +58,15 @@ struct RenderOptions
 
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
-    "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--compare=", "--compare-report=",
-    "--tolerance-db=", "--junit=", "--plot=", "--plugin=", and every "--param="): each value is the text after the token's first "="
-    (possibly empty), the last occurrence winning; other tokens are ignored. The synth path
-    defaults to the one located at start-up. A rate that is not a whole number of Hz from 8000 to
-    384000, a depth other than 16, 24 or 32, a tail that is not a positive number of seconds, or a
-    tolerance that is not a number is refused; a block size outside 1 to 8192 is warned about and
-    the default kept. */
+    "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
+    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", and every
+    "--param="): each value is the text after the token's first "=" (possibly empty), the last
+    occurrence winning; other tokens are ignored. Every value is checked here: a length that is
+    negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole
+    number of Hz from 8000 to 384000, a depth other than 16, 24 or 32, a tail that is not a
+    positive number of seconds, or a tolerance that is not a number is refused, and so are two
+    outputs naming one file (a refused time limit is the supervisor's to say); a block size
+    outside 1 to 8192 is warned about and the default kept. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 /** The files a render with these options writes, each with the option that names it: the WAV,

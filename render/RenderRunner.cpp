@@ -38,8 +38,7 @@ RenderRunner::RenderRunner (RenderOptions o, ConsoleOutput& consoleToUse)
 
 int RenderRunner::run()
 {
-    // Checked before anything is loaded or written: a length that is negative, not a number, or
-    // beyond a 32-bit sample count has no meaning.
+    // Checked before anything is loaded or written.
     for (const auto& refusal : options.refusals)
         console.printErrorLine ("RenderRunner: " + refusal);
 
@@ -55,20 +54,13 @@ int RenderRunner::run()
     if (options.midiPath.isNotEmpty() && ! readMidiFile (fileEvents, seconds))
         return ExitCodes::notDone;
 
-    const auto totalSamples = renderLengthInSamples (seconds, options.sampleRate);
-
-    if (! totalSamples.has_value())
-    {
-        console.printErrorLine (formatText ("RenderRunner: invalid --seconds= value %g: the length must be a finite number of seconds, "
-                                            "not negative, and at most %d samples at %.0f Hz",
-                                            static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
-        return ExitCodes::notDone;
-    }
+    // A length given is checked with the other values; one a MIDI file sets, as the file is read.
+    const auto totalSamples = renderLengthInSamples (seconds, options.sampleRate).value_or (0);
 
     const auto tailSamples = options.tailSeconds.has_value() ? renderLengthInSamples (*options.tailSeconds, options.sampleRate)
                                                              : std::optional<int> (0);
 
-    if (! tailSamples.has_value() || *tailSamples > std::numeric_limits<int>::max() - *totalSamples)
+    if (! tailSamples.has_value() || *tailSamples > std::numeric_limits<int>::max() - totalSamples)
     {
         console.printErrorLine (formatText ("RenderRunner: invalid --tail= value %g: the render and its longest tail must be at most "
                                             "%d samples at %.0f Hz",
@@ -88,12 +80,12 @@ int RenderRunner::run()
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthAndPatch (formatManager, options, "RenderRunner", console);
+    auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
 
     if (instance == nullptr)
         return ExitCodes::synthNotLoaded;
 
-    if (const auto refusal = applyParameterSettings (*instance, options.parameterSettings))
+    if (const auto refusal = applyParameterSettings (*instance, options.synth.parameterSettings))
     {
         console.printErrorLine ("RenderRunner: " + *refusal);
         return ExitCodes::notDone;
@@ -101,8 +93,8 @@ int RenderRunner::run()
 
     auto script = loadEventScript (options.scriptPath);
     RenderPlan plan { mergeEvents (script.events, fileEvents),
-                      resolveAutomation (*instance, script.automation, options.sampleRate, *totalSamples, script.automationProblems),
-                      {}, *totalSamples, *tailSamples };
+                      resolveAutomation (*instance, script.automation, options.sampleRate, totalSamples, script.automationProblems),
+                      {}, totalSamples, *tailSamples };
 
     if (script.unreadable.has_value())
         console.printErrorLine ("RenderRunner: warning -- could not read script " + options.scriptPath + ": " + *script.unreadable);
@@ -113,7 +105,7 @@ int RenderRunner::run()
     if (options.inputWavPath.isNotEmpty())
     {
         // Only the first two channels reach the instrument.
-        plan.input = loadInputAudio (options.inputWavPath, *totalSamples, 2);
+        plan.input = loadInputAudio (options.inputWavPath, totalSamples, 2);
 
         if (plan.input->getNumSamples() == 0)
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath + nonRegularFileRemark (resolvePath (options.inputWavPath)));
@@ -314,25 +306,37 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
     return result;
 }
 
-int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput& console)
-{
-    return RenderRunner (parseRenderOptions (tokens), console).run();
-}
-
 namespace
 {
-    std::vector<juce::File> renderOutputFiles (const juce::StringArray& tokens)
+    class RenderCommand final : public Command
     {
-        std::vector<juce::File> files;
+    public:
+        explicit RenderCommand (RenderOptions o) : options (std::move (o)) {}
 
-        for (const auto& [option, path] : renderOutputTargets (parseRenderOptions (tokens)))
-            if (path.isNotEmpty())
-                files.push_back (resolvePath (path));
+        std::optional<SupervisedRun> supervision() const override
+        {
+            SupervisedRun run { "RenderRunner", options.timeLimit, {} };
 
-        return files;
-    }
+            for (const auto& [option, path] : renderOutputTargets (options))
+                if (path.isNotEmpty())
+                    run.protectedFiles.push_back (resolvePath (path));
+
+            return run;
+        }
+
+        int run (const juce::String&, ConsoleOutput& console) override
+        {
+            return RenderRunner (options, console).run();
+        }
+
+    private:
+        const RenderOptions options;
+    };
 }
 
-const SupervisedCommand renderSupervision { "RenderRunner", OptionMode::render, renderOutputFiles };
+std::unique_ptr<Command> parseRenderCommand (const juce::StringArray& tokens)
+{
+    return std::make_unique<RenderCommand> (parseRenderOptions (tokens));
+}
 
 } // namespace quorvella

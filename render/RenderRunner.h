@@ -2,7 +2,7 @@
 
 #include "Automation.h"
 #include "RenderOptions.h"
-#include "supervision/SynthSupervision.h"
+#include "supervision/Command.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,10 +62,7 @@ private:
     ConsoleOutput& console;
 };
 
-/** The "--render" command: options from the tokens, then one run. Returns the exit code. */
-int runRenderCommand (const juce::StringArray& tokens, ConsoleOutput&);
-
-/** How "--render" is supervised: its messages' prefix, its time limit, the files it may replace. */
-extern const SupervisedCommand renderSupervision;
+/** The "--render" command: its options from the tokens, run supervised. */
+std::unique_ptr<Command> parseRenderCommand (const juce::StringArray& tokens);
 
 } // namespace quorvella

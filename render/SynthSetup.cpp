@@ -71,11 +71,12 @@ void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
-                                                              const RenderOptions& options,
+                                                              const SynthChoice& options,
+                                                              double sampleRate, int blockSize,
                                                               const juce::String& messagePrefix,
                                                               ConsoleOutput& console)
 {
-    auto instance = loadSynthForRender (formatManager, options.synthPath, options.sampleRate, options.blockSize, options.pluginName);
+    auto instance = loadSynthForRender (formatManager, options.synthPath, sampleRate, blockSize, options.pluginName);
 
     if (instance == nullptr)
     {

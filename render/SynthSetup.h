@@ -8,7 +8,7 @@ namespace quorvella
 {
 
 class ConsoleOutput;
-struct RenderOptions;
+struct SynthChoice;
 
 /** Applies "NAME=VALUE" settings in order (NAME as ParameterLookup::find reads it), VALUE being a
     normalised value from 0 to 1. Returns
@@ -24,11 +24,12 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
     no library for this system (...)"); nothing for an empty path. */
 void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
 
-/** Loads the synth as the render with these options does (class, rate, block size) and applies
-    the patch, warning on the console when it cannot; when the synth does not load, says why on
-    the console and returns nothing. Messages start with the mode's prefix ("RenderRunner",
-    "CheckRunner"). */
-std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const RenderOptions&,
+/** Loads the chosen synth's class as the render does, prepared for the rate and block size, and
+    applies the patch, warning on the console when it cannot (the parameter settings are the
+    caller's to apply); when the synth does not load, says why on the console and returns
+    nothing. Messages start with the mode's prefix ("RenderRunner", "CheckRunner"). */
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const SynthChoice&,
+                                                              double sampleRate, int blockSize,
                                                               const juce::String& messagePrefix, ConsoleOutput&);
 
 } // namespace quorvella

@@ -3,7 +3,6 @@
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "common/FileReplacement.h"
-#include "platform/ProcessEnvironment.h"
 
 #include <mutex>
 
@@ -45,17 +44,17 @@ namespace
     };
 }
 
-TimeLimit readTimeLimit (const juce::StringArray& tokens, OptionMode mode)
+TimeLimit readTimeLimit (const OptionReader& given)
 {
-    const auto given = OptionReader (tokens, mode).text ("--timeout=");
+    const auto text = given.text ("--timeout=");
 
-    if (! given.has_value())
+    if (! text.has_value())
         return {};
 
-    const auto seconds = given->getDoubleValue();
+    const auto seconds = text->getDoubleValue();
 
     if (! std::isfinite (seconds) || seconds <= 0.0)
-        return { std::nullopt, *given };
+        return { std::nullopt, "invalid --timeout= value " + *text + ": the time limit must be a positive number of seconds" };
 
     return { seconds, std::nullopt };
 }
@@ -85,25 +84,20 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::
     return {};
 }
 
-std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const juce::StringArray& tokens, ConsoleOutput& console)
+std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOutput& console)
 {
-    // A copy started again from the beginning (where a process cannot fork).
-    if (platform::getEnvironmentVariable (supervisedCopyMarker).isNotEmpty())
-    {
-        platform::prepareSupervisedCopy (supervisedCopyMarker);
+    if (platform::isSupervisedCopy())
         return std::nullopt;
-    }
 
-    const auto limit = readTimeLimit (tokens, command.mode);
+    const auto& limit = command.timeLimit;
 
-    if (limit.refused.has_value())
+    if (limit.refusal.has_value())
     {
-        console.printErrorLine (juce::String (command.messagePrefix) + ": invalid --timeout= value " + *limit.refused
-                                + ": the time limit must be a positive number of seconds");
+        console.printErrorLine (command.messagePrefix + ": " + *limit.refusal);
         return ExitCodes::notDone;
     }
 
-    const auto ending = platform::splitOffSupervisedCopy (supervisedCopyMarker, limit.seconds,
+    const auto ending = platform::splitOffSupervisedCopy (limit.seconds,
                                                           [&console] (const void* data, size_t size)
                                                           {
                                                               console.passOutputOn (juce::MemoryBlock (data, size));
@@ -116,7 +110,7 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
     // it was asked to.
     if (ending.kind == platform::CopyEnding::Kind::interrupted)
     {
-        for (const auto& file : command.outputFiles (tokens))
+        for (const auto& file : command.protectedFiles)
             removeStaleTemporaryFiles (file);
 
         platform::endAsInterrupted (ending.interruption);
@@ -133,7 +127,7 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
     {
         // The copy was stopped before it could tidy up: its temporary files go now. (An output
         // is moved over its target only once complete, so each target is as it was, or whole.)
-        for (const auto& file : command.outputFiles (tokens))
+        for (const auto& file : command.protectedFiles)
             removeStaleTemporaryFiles (file);
 
         console.printErrorLine (verdict.errorLine);
@@ -142,14 +136,13 @@ std::optional<int> superviseBeforeStart (const SupervisedCommand& command, const
     return verdict.exitCode;
 }
 
-int runAndReportToSupervisor (int (*command) (const juce::StringArray&, ConsoleOutput&), const juce::StringArray& tokens,
-                              ConsoleOutput& console)
+int runAndReportToSupervisor (const std::function<int (ConsoleOutput&)>& command, ConsoleOutput& console)
 {
-    if (platform::getEnvironmentVariable (supervisedCopyMarker).isEmpty())
-        return command (tokens, console);
+    if (! platform::isSupervisedCopy())
+        return command (console);
 
     ResultHoldingConsole holding (console);
-    const auto exitCode = command (tokens, holding);
+    const auto exitCode = command (holding);
     platform::reportSupervisedResult (exitCode, holding.heldOutput());
     return exitCode;
 }

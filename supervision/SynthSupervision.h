@@ -3,6 +3,7 @@
 #include "common/CommandLineOptions.h"
 #include "platform/Processes.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,28 +12,25 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** Set in the environment of a supervised copy (to its parent's process id). */
-inline constexpr const char* supervisedCopyMarker = "QUORVELLA_SUPERVISED_RENDER";
-
-/** A render mode as its supervisor sees it. */
-struct SupervisedCommand
-{
-    const char* messagePrefix;                                           // "RenderRunner", "render-live"
-    OptionMode mode;                                                     // whose "--timeout=" counts
-    std::vector<juce::File> (*outputFiles) (const juce::StringArray&);   // the files it may replace
-};
-
-
-/** The time limit given by "--timeout=" in that mode's tokens: nothing when absent; a value
-    that is not a positive, finite number of seconds is refused (the outer optional is then
-    empty and `refused` holds the value's text). */
+/** The time limit given by "--timeout=": nothing when absent; a value that is not a positive,
+    finite number of seconds is refused (`seconds` then empty and `refusal` the message, without
+    the mode's prefix). */
 struct TimeLimit
 {
     std::optional<double> seconds;
-    std::optional<juce::String> refused;
+    std::optional<juce::String> refusal;
 };
 
-TimeLimit readTimeLimit (const juce::StringArray& tokens, OptionMode);
+TimeLimit readTimeLimit (const OptionReader&);
+
+/** A command as its supervisor runs it: its messages' prefix, its time limit, and the files it
+    may replace (whose temporary files go when the copy is stopped). */
+struct SupervisedRun
+{
+    juce::String messagePrefix;                 // "RenderRunner", "render-live"
+    TimeLimit timeLimit;
+    std::vector<juce::File> protectedFiles;
+};
 
 /** How the harness ends after a supervised copy ended: the exit code and, for a synth that
     hung, crashed or ended the process before the command could report its result, the line for
@@ -48,18 +46,17 @@ struct SupervisionVerdict
 SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String& messagePrefix, double timeLimitSeconds);
 
 /** Called first thing in the process, before the framework starts, so that a synth which
-    hangs, crashes or ends the process cannot take the harness with it: the render mode runs in a
+    hangs, crashes or ends the process cannot take the harness with it: the command runs in a
     supervised copy of this process, which the harness waits for (up to the time limit), passing
     the copy's standard output on as it is written; then it prints the result the copy reported
     and returns its exit code — or reports the hang (exit 3), the crash or the unannounced end
-    (exit 4) without the result, deletes the copy's temporary files and leaves every output file
-    as it was. A refused time limit returns 2. Returns nothing when the render is to run in this
-    process: in the copy itself, or when no copy can be started. */
-std::optional<int> superviseBeforeStart (const SupervisedCommand&, const juce::StringArray& tokens, ConsoleOutput&);
+    (exit 4) without the result, deletes the copy's temporary files and leaves every protected
+    file as it was. A refused time limit returns 2. Returns nothing when the command is to run in
+    this process: in the copy itself, or when no copy can be started. */
+std::optional<int> superviseBeforeStart (const SupervisedRun&, ConsoleOutput&);
 
 /** Runs a command in this process. In a supervised copy its result lines are held back and,
     once it has returned, reported to the supervisor with its exit code. */
-int runAndReportToSupervisor (int (*command) (const juce::StringArray&, ConsoleOutput&), const juce::StringArray& tokens,
-                              ConsoleOutput&);
+int runAndReportToSupervisor (const std::function<int (ConsoleOutput&)>& command, ConsoleOutput&);
 
 } // namespace quorvella

@@ -1,5 +1,6 @@
 #include "HarnessProcess.h"
 
+#include "check/CheckSuite.h"
 #include "common/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@ using ModeSelection = test::HarnessProcess;
 
 TEST_F (HelpCommand, PrintsTheUsageInAnyModeAndWritesNothing)
 {
-    const auto usage = usageLines().joinIntoString ("\n") + "\n";
+    auto lines = usageLines();
+    lines.add ({});
+    lines.addArray (checkUsageLines());
+    const auto usage = lines.joinIntoString ("\n") + "\n";
 
     const std::vector<std::vector<std::string>> commandLines = {
         { "--help" },

@@ -133,6 +133,19 @@ TEST_F (MisbehavingSynth, ATimeLimitThatIsNotReachedChangesNothing)
     EXPECT_TRUE (juce::String (live.standardOutput).contains ("[render-live] mainMonitor devCh0="));
 }
 
+// A copy learns that it is one from its own command line only: a harness started with variables
+// a supervisor once set (inherited through whatever started it) is still the supervisor, and a
+// hang is still caught.
+TEST_F (MisbehavingSynth, NoInheritedVariableTurnsSupervisionOff)
+{
+    const auto self = std::to_string (platform::currentProcessId());
+    const auto result = run ({ "--render", synthOption(), faultPatch ("hang", 0), "--timeout=1", "--seconds=2" },
+                             { { "QUORVELLA_SUPERVISED_RENDER", self }, { "QUORVELLA_SUPERVISED_RESULT", "1" } });
+
+    EXPECT_EQ (result.exitCode, 3);
+    EXPECT_EQ (result.standardError, "RenderRunner: the synth did not finish within 1 s\n");
+}
+
 TEST_F (MisbehavingSynth, MeaninglessTimeLimitsAreRefusedBeforeAnythingRuns)
 {
     for (const auto* mode : { "--render", "--render-live" })

@@ -172,9 +172,9 @@ namespace
         };
 
         if (given.text ("--synth=").has_value())
-            pathOk ("--synth=", options.synthPath, {});
+            pathOk ("--synth=", options.synth.synthPath, {});
 
-        pathOk ("--patch=", options.patchPath, defaults.patchPath);
+        pathOk ("--patch=", options.synth.patchPath, defaults.synth.patchPath);
         pathOk ("--script=", options.scriptPath, defaults.scriptPath);
         pathOk ("--input-wav=", options.inputWavPath, defaults.inputWavPath);
         pathOk ("--out=", options.outPath, defaults.outPath);

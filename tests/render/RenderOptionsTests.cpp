@@ -10,7 +10,7 @@ namespace quorvella
 TEST (RenderOptions, DefaultsAndOverrides)
 {
     const auto defaults = parseRenderOptions (tokeniseCommandLine ("--render"));
-    EXPECT_EQ (defaults.synthPath, startupSynthPath());
+    EXPECT_EQ (defaults.synth.synthPath, startupSynthPath());
     EXPECT_EQ (defaults.outPath, "tasks/agent-results/agent-render.wav");
     EXPECT_EQ (defaults.metricsPath, "tasks/agent-results/agent-metrics.json");
     EXPECT_EQ (defaults.seconds, 2.0f);
@@ -20,8 +20,8 @@ TEST (RenderOptions, DefaultsAndOverrides)
     const auto options = parseRenderOptions (tokeniseCommandLine (
         "--render --seconds=1 --synth=a.vst3 --patch=\"p.json\" --script=s.json --input-wav=i.wav "
         "--out=o=1.wav --metrics= --seconds=3 --Seconds=9 --sr=44100"));
-    EXPECT_EQ (options.synthPath, "a.vst3");
-    EXPECT_EQ (options.patchPath, "\"p.json\"");
+    EXPECT_EQ (options.synth.synthPath, "a.vst3");
+    EXPECT_EQ (options.synth.patchPath, "\"p.json\"");
     EXPECT_EQ (options.scriptPath, "s.json");
     EXPECT_EQ (options.inputWavPath, "i.wav");
     EXPECT_EQ (options.outPath, "o=1.wav");

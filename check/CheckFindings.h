@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CheckSuite.h"
+#include "analysis/CheckMeasures.h"
+
+namespace quorvella
+{
+
+/** Levels the checks hold output to: below this a render counts as silent, and samples that
+    differ by no more than this count as the same. */
+constexpr float silentDbFs = -100.0f;
+constexpr float sameDbFs = -90.0f;
+
+/** A JSON object of figures, in the order given. */
+juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::var>> fields);
+
+/** "1.250 s": a sample's time. */
+juce::String secondsAt (int sample, double sampleRate);
+
+/** A sample difference as figures: "largestDifferenceDbFs", "firstDifferingSample" (null when none). */
+juce::var differenceJson (const SampleDifference&);
+
+CheckResult verdict (const juce::String& name, Verdict, juce::String finding, juce::var measured, juce::var limit,
+                     std::optional<CheckAudio> audio = {});
+
+/** Failed with the failure when there is one, else passed with the figure. */
+CheckResult passOrFail (const juce::String& name, const juce::String& failure, const juce::String& figure, juce::var measured,
+                        juce::var limit, std::optional<CheckAudio> audio = {});
+
+/** Failed: an instance could not be made. */
+CheckResult notMade (const juce::String& name);
+
+/** The audio of a comparison at the checks' rate. */
+CheckAudio comparison (juce::AudioBuffer<float> tested, juce::AudioBuffer<float> reference, juce::String description);
+
+/** How far two renders' loudness may differ at a level (see loudnessDifference) before they
+    count as sounding different rather than differing in detail. */
+float loudnessLimitDb (int level);
+
+} // namespace quorvella

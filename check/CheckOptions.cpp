@@ -1,0 +1,84 @@
+#include "CheckOptions.h"
+
+#include "common/CommandLineOptions.h"
+#include "common/OutputTargets.h"
+
+#include <variant>
+
+namespace quorvella
+{
+
+namespace
+{
+    // --check-level=: nothing for a value that is not a whole number from 1 to 10.
+    std::optional<int> levelFrom (const juce::String& value)
+    {
+        const auto level = value.containsOnly ("0123456789") && value.length() <= 2 ? value.getIntValue() : 0;
+        return level >= lowestCheckLevel && level <= highestCheckLevel ? std::optional<int> (level) : std::nullopt;
+    }
+
+    // The checks --check-only= and --check-skip= leave, or the message naming an unknown one.
+    std::variant<juce::StringArray, juce::String> chosenChecks (const OptionReader& given)
+    {
+        const auto all = checkNames();
+        auto chosen = all;
+
+        for (const auto* option : { "--check-only=", "--check-skip=" })
+        {
+            const auto value = given.text (option);
+
+            if (! value.has_value())
+                continue;
+
+            const auto names = juce::StringArray::fromTokens (*value, ",", {});
+
+            for (const auto& name : names)
+                if (! all.contains (name.trim()))
+                    return "unknown check \"" + name.trim() + "\" in " + option + *value + "; the checks are " + all.joinIntoString (", ");
+
+            for (const auto& name : all)
+                if (names.contains (name) != (juce::String (option) == "--check-only="))
+                    chosen.removeString (name);
+        }
+
+        return chosen;
+    }
+}
+
+CheckOptions parseCheckOptions (const juce::StringArray& tokens)
+{
+    const OptionReader given (tokens, OptionMode::check), render (tokens, OptionMode::render);
+    CheckOptions options;
+
+    options.synth = readSynthChoice (render);
+    options.timeLimit = readTimeLimit (render);
+    options.junitPath = render.text ("--junit=").value_or (options.junitPath);
+    options.reportPath = given.text ("--report=").value_or (options.reportPath);
+    options.audioFolder = given.text ("--check-audio=").value_or (options.audioFolder);
+    options.audioOfEveryCheck = given.isGiven ("--check-audio-all");
+
+    if (const auto level = given.text ("--check-level="))
+    {
+        if (const auto valid = levelFrom (*level))
+            options.level = *valid;
+        else
+            options.refusals.add ("invalid --check-level= value " + *level + ": the level must be a whole number from 1 to 10");
+    }
+
+    auto checks = chosenChecks (given);
+
+    if (auto* unknown = std::get_if<juce::String> (&checks))
+        options.refusals.add (*unknown);
+    else
+        options.checks = std::get<juce::StringArray> (checks);
+
+    if (const auto clash = outputsNamingOneFile ({ { "--report=", options.reportPath }, { "--junit=", options.junitPath } }))
+        options.refusals.add (*clash + ": each output needs a file of its own");
+
+    if (options.timeLimit.refusal.has_value())
+        options.refusals.add (*options.timeLimit.refusal);
+
+    return options;
+}
+
+} // namespace quorvella

@@ -1,0 +1,59 @@
+#include "CheckRendering.h"
+
+namespace quorvella
+{
+
+Stimulus stimulus (const juce::AudioPluginInstance& plugin, double sampleRate, int totalSamples, double releaseSeconds,
+                   std::initializer_list<int> notes)
+{
+    Stimulus s;
+
+    if (plugin.acceptsMidi())
+    {
+        for (const auto note : notes)
+            s.events.push_back ({ 0.0, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)) });
+
+        for (const auto note : notes)
+            s.events.push_back ({ releaseSeconds * 1000.0, juce::MidiMessage::noteOff (1, note) });
+
+        return s;
+    }
+
+    s.input.emplace (2, totalSamples);
+    s.input->clear();
+
+    for (int i = 0; i < juce::jmin (totalSamples, static_cast<int> (releaseSeconds * sampleRate)); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            s.input->setSample (ch, i, 0.25f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / sampleRate)));
+
+    return s;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples, double sampleRate, int blockSize,
+                                 const ProcessCallWatch& watch)
+{
+    return renderOffline (plugin, s.events, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
+}
+
+juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)
+{
+    return renderOffline (plugin, {}, totalSamples, checkRate, checkBlock, nullptr);
+}
+
+void letChangesArrive (juce::AudioPluginInstance& plugin)
+{
+    renderNothing (plugin, checkBlock);
+}
+
+std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> found;
+
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable() && ! parameter->isMetaParameter())
+            found.push_back (parameter);
+
+    return found;
+}
+
+} // namespace quorvella
