@@ -79,7 +79,8 @@ juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::St
 int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, const std::optional<platform::CopyRole>& copy,
                     ConsoleOutput& console)
 {
-    // Said once, by the process the caller started (not again by a copy).
+    // A copy prepares itself first thing; the warnings are said once, by the process the caller
+    // started.
     if (copy.has_value())
         platform::prepareSupervisedCopy (*copy);
     else
