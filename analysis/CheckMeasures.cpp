@@ -110,4 +110,20 @@ LoudnessDifference loudnessDifference (const juce::AudioBuffer<float>& a, const 
     return d;
 }
 
+int quietFrom (const juce::AudioBuffer<float>& audio, float belowDbFs)
+{
+    const auto quiet = std::pow (10.0f, belowDbFs / 20.0f);
+    int lastLoud = -1;
+
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = audio.getNumSamples(); --i > lastLoud;)
+            if (! (std::abs (audio.getSample (ch, i)) < quiet))
+            {
+                lastLoud = i;
+                break;
+            }
+
+    return lastLoud + 1;
+}
+
 } // namespace quorvella

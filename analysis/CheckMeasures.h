@@ -16,6 +16,11 @@ struct Levels
 /** The levels of samples start..end (end -1: to the last). */
 Levels levelsOf (const juce::AudioBuffer<float>& audio, int start = 0, int end = -1);
 
+/** The first sample from which every channel stays below a level (0 for audio that never
+    reaches it; the length for audio that is still at it or above at the end). A NaN counts as
+    loud. */
+int quietFrom (const juce::AudioBuffer<float>& audio, float belowDbFs);
+
 /** How two renders of the same length differ sample by sample: the largest difference, and the
     first sample where it exceeds a limit (-1 for none). Samples that are the same (sameSample)
     differ by nothing; a NaN or infinite sample against one that is not the same counts as a

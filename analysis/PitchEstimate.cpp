@@ -1,6 +1,7 @@
 // Pitch by the cumulative mean normalised difference of a frame with itself shifted (de
 // Cheveigné and Kawahara's YIN): the first lag whose difference falls below a threshold, refined
-// between samples by a parabola through its neighbours.
+// between samples by a parabola through its neighbours. The frames' period is then refined over
+// the whole stretch, at ever more periods' distance.
 
 #include "PitchEstimate.h"
 
@@ -62,6 +63,48 @@ namespace
 
         return std::nullopt;
     }
+
+    // The mean squared difference of the samples with themselves shifted by a lag.
+    double meanDifference (const float* samples, int count, int lag)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i + lag < count; ++i)
+        {
+            const auto d = static_cast<double> (samples[i]) - samples[i + lag];
+            sum += d * d;
+        }
+
+        return sum / std::max (1, count - lag);
+    }
+
+    // A period refined over the whole stretch: shifted by a whole number of periods the samples
+    // differ least, and the more periods the shift spans, the smaller a part of a sample the
+    // parabola's error is of one period. Each step doubles the span and looks within two samples
+    // of where the period so far puts it; a dip at the edge of that (a sound whose period
+    // wanders) ends the refining.
+    double refinedPeriod (const float* samples, int count, double period)
+    {
+        for (int periods = 2; periods * period + 3 < count / 2; periods *= 2)
+        {
+            const auto centre = static_cast<int> (std::lround (periods * period));
+            double at[5];
+
+            for (int k = 0; k < 5; ++k)
+                at[k] = meanDifference (samples, count, centre - 2 + k);
+
+            const auto best = static_cast<int> (std::min_element (at, at + 5) - at);
+
+            if (best == 0 || best == 4)
+                break;
+
+            const auto curvature = at[best - 1] - 2.0 * at[best] + at[best + 1];
+            const auto lag = centre - 2 + best + (curvature > 0.0 ? 0.5 * (at[best - 1] - at[best + 1]) / curvature : 0.0);
+            period = lag / periods;
+        }
+
+        return period;
+    }
 }
 
 PitchReading estimatePitch (const float* samples, int count, double sampleRate)
@@ -96,7 +139,8 @@ PitchReading estimatePitch (const float* samples, int count, double sampleRate)
     for (const auto period : periods)
         sum += sampleRate / period;
 
-    return { PitchEstimate { sum / static_cast<double> (periods.size()), spreadCents }, nullptr };
+    const auto meanPeriod = sampleRate / (sum / static_cast<double> (periods.size()));
+    return { PitchEstimate { sampleRate / refinedPeriod (samples, count, meanPeriod), spreadCents }, nullptr };
 }
 
 } // namespace quorvella

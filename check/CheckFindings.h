@@ -6,9 +6,7 @@
 namespace quorvella
 {
 
-/** Levels the checks hold output to: below this a render counts as silent, and samples that
-    differ by no more than this count as the same. */
-constexpr float silentDbFs = -100.0f;
+/** Samples that differ by no more than this count as the same. */
 constexpr float sameDbFs = -90.0f;
 
 /** A JSON object of figures, in the order given. */

@@ -1,5 +1,7 @@
 #include "CheckRendering.h"
 
+#include "analysis/CheckMeasures.h"
+
 namespace quorvella
 {
 
@@ -33,6 +35,33 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Stimul
                                  const ProcessCallWatch& watch)
 {
     return renderOffline (plugin, s.events, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
+}
+
+ScriptEvent noteOnAt (double seconds, int note, int velocity)
+{
+    return { seconds * 1000.0, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)) };
+}
+
+ScriptEvent noteOffAt (double seconds, int note)
+{
+    return { seconds * 1000.0, juce::MidiMessage::noteOff (1, note) };
+}
+
+ScriptEvent controllerAt (double seconds, int controller, int value)
+{
+    return { seconds * 1000.0, juce::MidiMessage::controllerEvent (1, controller, value) };
+}
+
+MeasuredRelease measureRelease (juce::AudioPluginInstance& plugin, double releasedAt)
+{
+    const auto total = static_cast<int> ((releasedAt + longestRelease) * checkRate);
+    MeasuredRelease measured { render (plugin, stimulus (plugin, checkRate, total, releasedAt, { 69 }), total, checkRate, checkBlock), {} };
+    const auto quiet = quietFrom (measured.audio, silentDbFs);
+
+    if (quiet < total)
+        measured.seconds = juce::jmax (0.0, quiet / checkRate - releasedAt);
+
+    return measured;
 }
 
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)

@@ -33,6 +33,34 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance&, const Stimulus&, in
 /** Renders nothing (no events, no input) at the checks' rate and block size. */
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance&, int totalSamples);
 
+/** MIDI events on channel 1 at a time in seconds. */
+ScriptEvent noteOnAt (double seconds, int note, int velocity = 100);
+ScriptEvent noteOffAt (double seconds, int note);
+ScriptEvent controllerAt (double seconds, int controller, int value);
+
+/** Below this a render counts as silent. */
+constexpr float silentDbFs = -100.0f;
+
+/** How long the checks wait for a released note to end. */
+constexpr double longestRelease = 10.0;
+
+/** A note's release as the release check measures it: A4 (or for a plugin that takes no MIDI,
+    the test tone) released at a time (0.5 s unless given), rendered for 10 s more; the seconds
+    from the note-off until the output stays below -100 dBFS, or nothing when it is still above
+    at the end. */
+struct MeasuredRelease
+{
+    juce::AudioBuffer<float> audio;
+    std::optional<double> seconds;
+};
+
+MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 0.5);
+
+/** A time just after half a second that falls on no block's or 16-sample stretch's start: the
+    checks of controllers play their events there, so that an instrument that mishandles events
+    at those starts (which blockSize judges) is still judged on the controller. */
+constexpr double offGridHalfSecond = 0.5 + 7.0 / checkRate;
+
 /** A plugin whose processor and edit controller are separate components receives new
     parameter values in its processor with its next process call: one block is processed after
     the values are set, before anything is saved or compared. */

@@ -17,8 +17,13 @@ enum class OutputMode { stereo, left, silent, nan };
     never returns, crashes (an access violation), outputs NaN, +Inf or denormal samples,
     allocates memory on every call, or ends the process. Two are designs some instruments have
     on purpose: controlRate takes note events at the start of the 32-sample stretch of the block
-    they fall in rather than at their sample, keepsVoices lets voices sound on when the instrument is prepared again. */
-enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices };
+    they fall in rather than at their sample, keepsVoices lets voices sound on when the instrument is prepared again.
+    The rest are faults of playing, from the first sample on: invertedVelocity makes harder notes
+    quieter, detunedOctave tunes every note from C5 up 30 cents sharp, ignoresSustain ignores the
+    sustain pedal, ignoresAllNotesOff ignores All Notes Off and All Sound Off, and
+    forgetsParameter leaves the release time out of the saved state. */
+enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
+                   invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

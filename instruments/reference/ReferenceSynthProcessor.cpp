@@ -1,6 +1,5 @@
 #include "ReferenceSynthProcessor.h"
 #include "ReferenceSynthEditor.h"
-#include "ReferenceVoice.h"
 
 #include <thread>
 
@@ -48,7 +47,7 @@ ReferenceSynthProcessor::ReferenceSynthProcessor()
     setSettings (defaultsFor (variant));
 
     for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new ReferenceVoice (waveformIndex, attackMs, releaseMs));
+        synth.addVoice (new ReferenceVoice (waveformIndex, attackMs, releaseMs, faultIndex));
 
     synth.addSound (new ReferenceSound());
 }
@@ -240,7 +239,12 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
             std::exit (0);
         case Fault::controlRate:
         case Fault::keepsVoices:
-            break;      // see processBlock and releaseResources
+        case Fault::invertedVelocity:
+        case Fault::detunedOctave:
+        case Fault::ignoresSustain:
+        case Fault::ignoresAllNotesOff:
+        case Fault::forgetsParameter:
+            break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }
 
@@ -251,7 +255,12 @@ juce::AudioProcessorEditor* ReferenceSynthProcessor::createEditor()
 
 void ReferenceSynthProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    const auto json = getSettings().toJson();
+    auto settings = getSettings();
+
+    if (settings.fault == Fault::forgetsParameter)
+        settings.releaseMs = defaultsFor (variant).releaseMs;
+
+    const auto json = settings.toJson();
     destination.replaceAll (json.toRawUTF8(), json.getNumBytesAsUTF8());
 }
 

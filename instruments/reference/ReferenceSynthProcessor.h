@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReferenceSettings.h"
+#include "ReferenceVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -91,7 +92,7 @@ private:
     juce::AudioBuffer<float> lastBuffer;
     juce::MidiBuffer blockStartEvents;      // the controlRate fault's events of a block, moved
 
-    juce::Synthesiser synth;
+    ReferenceSynthesiser synth { faultIndex };
     juce::AudioBuffer<float> voiceBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceSynthProcessor)

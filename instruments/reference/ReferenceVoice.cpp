@@ -5,8 +5,9 @@ namespace reference
 
 ReferenceVoice::ReferenceVoice (const std::atomic<int>& waveformToUse,
                                 const std::atomic<float>& attackToUse,
-                                const std::atomic<float>& releaseToUse)
-    : waveformIndex (waveformToUse), attackMs (attackToUse), releaseMs (releaseToUse)
+                                const std::atomic<float>& releaseToUse,
+                                const std::atomic<int>& faultToUse)
+    : waveformIndex (waveformToUse), attackMs (attackToUse), releaseMs (releaseToUse), faultIndex (faultToUse)
 {
 }
 
@@ -17,10 +18,11 @@ bool ReferenceVoice::canPlaySound (juce::SynthesiserSound* sound)
 
 void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel)
 {
+    const auto fault = static_cast<Fault> (faultIndex.load());
     waveform = static_cast<Waveform> (waveformIndex.load());
-    level = velocity;
+    level = fault == Fault::invertedVelocity ? 1.05f - velocity : velocity;
     phase = 0.0;
-    noteHz = juce::MidiMessage::getMidiNoteInHertz (midiNote);
+    noteHz = juce::MidiMessage::getMidiNoteInHertz (midiNote) * (fault == Fault::detunedOctave && midiNote >= 72 ? std::exp2 (30.0 / 1200.0) : 1.0);
     bendTo (pitchWheel);
 
     envelope.setSampleRate (getSampleRate());
@@ -94,6 +96,27 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& output, int star
             break;
         }
     }
+}
+
+ReferenceSynthesiser::ReferenceSynthesiser (const std::atomic<int>& faultToUse)
+    : faultIndex (faultToUse)
+{
+}
+
+void ReferenceSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
+{
+    const auto fault = static_cast<Fault> (faultIndex.load());
+
+    if (fault == Fault::ignoresSustain && m.isController() && m.getControllerNumber() == 64)
+        return;
+
+    if (fault == Fault::ignoresAllNotesOff && (m.isAllNotesOff() || m.isAllSoundOff()))
+        return;
+
+    if (m.isAllSoundOff())
+        allNotesOff (m.getChannel(), false);
+    else
+        Synthesiser::handleMidiEvent (m);
 }
 
 } // namespace reference

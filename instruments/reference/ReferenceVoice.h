@@ -16,13 +16,14 @@ struct ReferenceSound final : juce::SynthesiserSound
 
 /** One oscillator with an attack/release envelope; the amplitude follows the note-on velocity
     and the pitch wheel bends it by up to two semitones either way. The waveform and envelope
-    times are taken from the settings when a note starts. */
+    times (and the faults of velocity and tuning) are taken from the settings when a note starts. */
 class ReferenceVoice final : public juce::SynthesiserVoice
 {
 public:
-    explicit ReferenceVoice (const std::atomic<int>& waveformIndex,
-                             const std::atomic<float>& attackMs,
-                             const std::atomic<float>& releaseMs);
+    ReferenceVoice (const std::atomic<int>& waveformIndex,
+                    const std::atomic<float>& attackMs,
+                    const std::atomic<float>& releaseMs,
+                    const std::atomic<int>& faultIndex);
 
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
@@ -39,6 +40,7 @@ private:
     const std::atomic<int>& waveformIndex;
     const std::atomic<float>& attackMs;
     const std::atomic<float>& releaseMs;
+    const std::atomic<int>& faultIndex;
 
     Waveform waveform = Waveform::saw;
     juce::ADSR envelope;
@@ -46,6 +48,20 @@ private:
     double phaseStep = 0.0;
     double noteHz = 440.0;
     float level = 0.0f;
+};
+
+/** The voices' synthesiser: All Sound Off silences them at once (JUCE's own lets them release,
+    as for All Notes Off); the settings' faults may ignore the sustain pedal or both. */
+class ReferenceSynthesiser final : public juce::Synthesiser
+{
+public:
+    explicit ReferenceSynthesiser (const std::atomic<int>& faultIndex);
+
+protected:
+    void handleMidiEvent (const juce::MidiMessage&) override;
+
+private:
+    const std::atomic<int>& faultIndex;
 };
 
 } // namespace reference

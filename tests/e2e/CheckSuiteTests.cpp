@@ -53,7 +53,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     EXPECT_EQ (static_cast<int> (report["level"]), 5);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 11u);
+    EXPECT_EQ (checks.size(), 16u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
     EXPECT_NEAR (static_cast<double> (checks.at ("sampleRate")["measured"]["48000"]["pitchHz"]), 440.0, 1.0);
 
@@ -68,9 +68,9 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     // One line a check on standard error, in the order they ran.
     const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
-    ASSERT_EQ (lines.size(), 11) << result.standardError;
+    ASSERT_EQ (lines.size(), 16) << result.standardError;
     EXPECT_EQ (lines[2], "PASS  release  0.20 s");
-    EXPECT_EQ (lines[10], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
+    EXPECT_EQ (lines[15], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
 
     const auto& allocations = checks.at ("allocations")["measured"];
@@ -87,7 +87,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getIntAttribute ("tests"), 11);
+    EXPECT_EQ (junit->getIntAttribute ("tests"), 16);
     EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
     const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
     EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
@@ -152,6 +152,17 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         // them sounding past the render's end).
         { R"({"fault": "keepsVoices", "releaseMs": 2000})", { "--check-only=reset,blockSize" },
           { { "reset", "prepared again after a render, it still sounds without any note: peak " } } },
+        // Faults of playing and of the state, each caught by its check.
+        { R"({"fault": "invertedVelocity"})", { "--check-only=velocity,renders" },
+          { { "velocity", "velocity 32 is 2.3 dB quieter than velocity 1" } } },
+        { R"({"fault": "detunedOctave"})", { "--check-only=tuning,sampleRate" },
+          { { "tuning", "C5 is +30.0 cents from equal temperament against the rest of the keyboard (13 notes beyond 5 cents" } } },
+        { R"({"fault": "ignoresSustain"})", { "--check-only=sustain,release" },
+          { { "sustain", "with the pedal down, the released note sounded as without it" } } },
+        { R"({"fault": "ignoresAllNotesOff"})", { "--check-only=allNotesOff,sustain" },
+          { { "allNotesOff", "after All Notes Off (CC 123) the chord did not end" } } },
+        { R"({"fault": "forgetsParameter"})", { "--check-only=stateParameters,state,parameters" },
+          { { "stateParameters", "the restored state changed \"release\" (" }, { "state", "the restored state sounds different" } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
         { R"({"fault": "controlRate"})", { "--check-only=blockSize,deterministic", "--check-level=10" },
@@ -201,7 +212,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     const auto report = juce::JSON::parse (juce::String (lenient.standardOutput));
     EXPECT_EQ (static_cast<int> (report["level"]), 1);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 11u);
+    EXPECT_EQ (checks.size(), 16u);
     EXPECT_EQ (checks.at ("renders")["result"].toString(), "passed");
     EXPECT_EQ (checks.at ("blockSize")["result"].toString(), "skipped");
     EXPECT_EQ (checks.at ("blockSize")["reason"].toString(), "runs from level 3");
@@ -209,7 +220,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     EXPECT_TRUE (juce::String (lenient.standardError).contains ("\nSKIP  allocations  runs from level 5\n")) << lenient.standardError;
     const auto junit = juce::parseXML (work / "lenient.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 7);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 12);
 
     for (const auto* value : { "0", "11", "5x", "", "-3" })
     {
@@ -256,7 +267,7 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 6) << result.standardError;
 
     auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
-    EXPECT_EQ (checks.size(), 11u);
+    EXPECT_EQ (checks.size(), 16u);
 
     // The effect is fed a tone at its input: it sounds, and A4 stays A4.
     EXPECT_TRUE (static_cast<bool> (checks["renders"]["passed"])) << checks["renders"]["failure"].toString();
