@@ -5,11 +5,34 @@
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
 
+#include <algorithm>
+
 namespace quorvella
 {
 
 namespace
 {
+    // A program selector (VST3's program-change parameter) picks a program rather than holding a
+    // setting, and a state need not name the program it came from: it is left out. It is found
+    // as the stepped parameter, one step a program, that moves with the current program.
+    std::vector<juce::AudioProcessorParameter*> withoutProgramSelector (juce::AudioPluginInstance& plugin,
+                                                                      std::vector<juce::AudioProcessorParameter*> parameters)
+    {
+        const auto programs = plugin.getNumPrograms();
+
+        if (programs < 2)
+            return parameters;
+
+        const auto next = (plugin.getCurrentProgram() + 1) % programs;
+        plugin.setCurrentProgram (next);
+        const auto selected = static_cast<float> (next) / static_cast<float> (programs - 1);
+
+        parameters.erase (std::remove_if (parameters.begin(), parameters.end(),
+                                          [&] (auto* p) { return p->getNumSteps() == programs && std::abs (p->getValue() - selected) < 1.0e-6f; }),
+                          parameters.end());
+        return parameters;
+    }
+
     CheckResult stateParameters (const InstanceMaker& make, int)
     {
         auto changed = make (checkRate, checkBlock), restored = make (checkRate, checkBlock);
@@ -18,7 +41,7 @@ namespace
             return notMade ("stateParameters");
 
         constexpr float tolerance = 1.0e-4f;
-        const auto parameters = automatableParameters (*changed);
+        const auto parameters = withoutProgramSelector (*changed, automatableParameters (*changed));
 
         // Each away from its default, so that a state that forgets it shows; a stepped parameter
         // to one of its steps, which it can hold exactly.
