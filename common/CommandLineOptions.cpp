@@ -1,6 +1,7 @@
 #include "CommandLineOptions.h"
 
 #include "CommandLine.h"
+#include "platform/Processes.h"
 
 namespace quorvella
 {
@@ -21,6 +22,8 @@ namespace
         { "--list-params",  K::exact,  M::any, O::first, V::none, quotesKept, "print the loaded plugin's parameters as one JSON line (render options apply), then quit" },
         { "--check",        K::exact,  M::any, O::first, V::none, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
         { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
+        { platform::supervisedCopyArgument, K::prefix, M::any, O::first, V::text, quotesKept,
+          "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },
 
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
