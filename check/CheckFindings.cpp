@@ -40,6 +40,17 @@ CheckResult passOrFail (const juce::String& name, const juce::String& failure, c
                     std::move (measured), std::move (limit), std::move (audio));
 }
 
+CheckResult notApplicable (const juce::String& name, const juce::String& reason, juce::var figures)
+{
+    auto measured = jsonObject ({ { name.toRawUTF8(), "not applicable" } });
+
+    if (auto* given = figures.getDynamicObject())
+        for (const auto& [member, value] : given->getProperties())
+            measured.getDynamicObject()->setProperty (member, value);
+
+    return verdict (name, Verdict::passed, "not applicable: " + reason, measured, {});
+}
+
 CheckResult notMade (const juce::String& name)
 {
     return verdict (name, Verdict::failed, "the synth could not be made", jsonObject ({}), {});

@@ -25,6 +25,10 @@ CheckResult verdict (const juce::String& name, Verdict, juce::String finding, ju
 CheckResult passOrFail (const juce::String& name, const juce::String& failure, const juce::String& figure, juce::var measured,
                         juce::var limit, std::optional<CheckAudio> audio = {});
 
+/** Passed without a verdict on the plugin: the finding "not applicable: REASON", the figures
+    (an object, made when there are none) led by NAME: "not applicable". */
+CheckResult notApplicable (const juce::String& name, const juce::String& reason, juce::var figures = {});
+
 /** Failed: an instance could not be made. */
 CheckResult notMade (const juce::String& name);
 

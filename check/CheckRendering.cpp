@@ -1,6 +1,7 @@
 #include "CheckRendering.h"
 
 #include "analysis/CheckMeasures.h"
+#include "common/ConsoleOutput.h"
 
 namespace quorvella
 {
@@ -62,6 +63,11 @@ MeasuredRelease measureRelease (juce::AudioPluginInstance& plugin, double releas
         measured.seconds = juce::jmax (0.0, quiet / checkRate - releasedAt);
 
     return measured;
+}
+
+juce::String releaseOutlastsTheCheck()
+{
+    return formatText ("a released note still sounds %.0f s after its note-off", longestRelease);
 }
 
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)

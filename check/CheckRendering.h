@@ -56,6 +56,9 @@ struct MeasuredRelease
 
 MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 0.5);
 
+/** Why a check that needs a note to end cannot judge a plugin whose released note did not. */
+juce::String releaseOutlastsTheCheck();
+
 /** A time just after half a second that falls on no block's or 16-sample stretch's start: the
     checks of controllers play their events there, so that an instrument that mishandles events
     at those starts (which blockSize judges) is still judged on the controller. */

@@ -22,9 +22,7 @@ namespace
         released.reset();
 
         if (! release.seconds.has_value())
-            return verdict ("allNotesOff", Verdict::passed,
-                            formatText ("not applicable: a released note still sounds %.0f s after its note-off", longestRelease),
-                            jsonObject ({ { "allNotesOff", "not applicable" } }), {});
+            return notApplicable ("allNotesOff", releaseOutlastsTheCheck());
 
         // After All Notes Off the chord may release as a note-off would let it (and a little
         // more); after All Sound Off it must be quiet within 50 ms. The same chord held without
@@ -84,9 +82,8 @@ namespace
         }
 
         if (failure.isEmpty() && inconclusive.size() == 2)
-            return verdict ("allNotesOff", Verdict::passed,
-                            formatText ("not applicable: the held chord dies away by itself %.2f s after the controllers' time", heldQuietAt - at),
-                            measured, {});
+            return notApplicable ("allNotesOff", formatText ("the held chord dies away by itself %.2f s after the controllers' time", heldQuietAt - at),
+                                  measured);
 
         return passOrFail ("allNotesOff", failure,
                            inconclusive.isEmpty() ? juce::String ("held notes end after All Notes Off and All Sound Off")

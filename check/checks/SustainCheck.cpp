@@ -21,9 +21,7 @@ namespace
         const auto release = measureRelease (*plain, noteOff);
 
         if (! release.seconds.has_value())
-            return verdict ("sustain", Verdict::passed,
-                            formatText ("not applicable: a released note still sounds %.0f s after its note-off", longestRelease),
-                            jsonObject ({ { "sustain", "not applicable" } }), {});
+            return notApplicable ("sustain", releaseOutlastsTheCheck());
 
         // A4 released at half a second with the pedal down from the start: in the second after the
         // note-off it must sound at least halfway (in dB) from the note released without the
@@ -44,11 +42,10 @@ namespace
                    neverReleased = window (render (*unreleased, { { noteOnAt (0.0, 69) }, {} }, static_cast<int> (pedalUp * checkRate), checkRate, checkBlock));
 
         if (neverReleased < released + audibleDb)
-            return verdict ("sustain", Verdict::passed,
-                            formatText ("not applicable: the note-off changes the sound by %.1f dB (the note held on %.1f dBFS, released %.1f dBFS)",
-                                        static_cast<double> (neverReleased - released), static_cast<double> (neverReleased), static_cast<double> (released)),
-                            jsonObject ({ { "sustain", "not applicable" }, { "heldOnRmsDbFs", static_cast<double> (neverReleased) },
-                                          { "releasedRmsDbFs", static_cast<double> (released) } }), {});
+            return notApplicable ("sustain",
+                                  formatText ("the note-off changes the sound by %.1f dB (the note held on %.1f dBFS, released %.1f dBFS)",
+                                              static_cast<double> (neverReleased - released), static_cast<double> (neverReleased), static_cast<double> (released)),
+                                  jsonObject ({ { "heldOnRmsDbFs", static_cast<double> (neverReleased) }, { "releasedRmsDbFs", static_cast<double> (released) } }));
 
         const auto halfway = 0.5f * (neverReleased + released);
         const auto quietAt = quietFrom (out, silentDbFs) / checkRate;

@@ -55,9 +55,12 @@ namespace
                 withoutPitch.add (noteName (note)), reason = reading.noPitchReason;
         }
 
-        if (offsets.empty())
-            return verdict ("tuning", Verdict::passed, "pitch not applicable (" + juce::String (reason) + ")",
-                            jsonObject ({ { "pitch", "not applicable" }, { "reason", juce::String (reason) } }), {});
+        // Too few notes with a pitch to tell the keyboard's tuning from the estimator's misreadings.
+        const auto played = highest - lowest + 1;
+
+        if (static_cast<int> (offsets.size()) * 2 < played)
+            return notApplicable ("tuning", formatText ("%d of %d notes have no pitch (%s)", withoutPitch.size(), played, reason),
+                                  jsonObject ({ { "reason", juce::String (reason) } }));
 
         // A note whose fundamental is weak may read an octave off (its second harmonic's
         // period): offsets are taken by whole octaves to within half an octave of the median.

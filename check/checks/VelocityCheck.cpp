@@ -50,6 +50,9 @@ namespace
             }
         }
 
+        if (! loudest.has_value() || loudest->second <= silentDbFs)
+            return notApplicable ("velocity", "A4 is silent at every velocity");
+
         return passOrFail ("velocity", failure,
                            formatText ("RMS %.1f dBFS at velocity 1, %.1f dBFS at 127", static_cast<double> (first), static_cast<double> (last)),
                            jsonObject ({ { "rmsDbFsByVelocity", measured } }),

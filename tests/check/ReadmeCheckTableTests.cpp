@@ -1,5 +1,6 @@
 #include "check/CheckRegistry.h"
 
+#include "support/ReadmeTables.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,11 @@ namespace
     // The rows of the README's check table, in its order: | `name` | level | needs | passes when |
     juce::StringArray readmeCheckRows()
     {
-        juce::StringArray lines, rows;
-        lines.addLines (test::projectReadme().loadFileAsString());
-        const auto start = lines.indexOf ("### Check suite");
+        juce::StringArray rows;
 
-        for (int i = start + 1; start >= 0 && i < lines.size() && ! lines[i].startsWith ("#"); ++i)
-        {
-            if (! lines[i].startsWith ("| `"))
-                continue;
-
-            juce::StringArray cells;
-            cells.addTokens (lines[i], "|", {});
-            cells.trim();
-            rows.add (cells[1].removeCharacters ("`") + " | " + cells[2] + " | " + cells[3]);
-        }
+        for (const auto& cells : test::readmeTableRows ("### Check suite"))
+            if (cells[0].startsWith ("`"))
+                rows.add (cells[0].removeCharacters ("`") + " | " + cells[1] + " | " + cells[2]);
 
         return rows;
     }

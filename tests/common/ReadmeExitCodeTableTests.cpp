@@ -1,5 +1,6 @@
 #include "common/ExitCodes.h"
 
+#include "support/ReadmeTables.h"
 #include "support/TestPaths.h"
 
 #include <juce_core/juce_core.h>
@@ -14,19 +15,11 @@ namespace
     // The rows of the README's exit code table: | mode (empty: the row above's) | codes | meaning |
     juce::StringArray readmeExitCodeRows()
     {
-        juce::StringArray lines, rows;
-        lines.addLines (test::projectReadme().loadFileAsString());
-        const auto start = lines.indexOf ("### Exit codes");
+        juce::StringArray rows;
         juce::String mode;
 
-        for (int i = start + 1; start >= 0 && i < lines.size() && ! lines[i].startsWith ("#"); ++i)
+        for (const auto& cells : test::readmeTableRows ("### Exit codes"))
         {
-            if (! lines[i].startsWith ("| ") || lines[i].startsWith ("| Mode |"))
-                continue;
-
-            juce::StringArray cells;
-            cells.addTokens (lines[i].substring (1, lines[i].length() - 1), "|", {});
-            cells.trim();
             mode = cells[0].isNotEmpty() ? cells[0] : mode;
             rows.add (mode + " | " + cells[1] + " | " + cells[2]);
         }

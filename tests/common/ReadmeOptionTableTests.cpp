@@ -1,5 +1,6 @@
 #include "common/CommandLineOptions.h"
 
+#include "support/ReadmeTables.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,11 @@ namespace
     // The rows of the README's "Command-line options" table: | `--name` | kind | mode | effect |
     std::set<Row> readmeRows()
     {
-        juce::StringArray lines;
-        lines.addLines (test::projectReadme().loadFileAsString());
-
         std::set<Row> rows;
-        const auto start = lines.indexOf ("### Command-line options");
 
-        for (int i = start + 1; start >= 0 && i < lines.size() && ! lines[i].startsWith ("#"); ++i)
-        {
-            if (! lines[i].startsWith ("| `"))
-                continue;
-
-            juce::StringArray cells;
-            cells.addTokens (lines[i], "|", {});
-            cells.trim();
-            rows.insert ({ cells[1].removeCharacters ("`"), cells[2], cells[3] });
-        }
+        for (const auto& cells : test::readmeTableRows ("### Command-line options"))
+            if (cells[0].startsWith ("`"))
+                rows.insert ({ cells[0].removeCharacters ("`"), cells[1], cells[2] });
 
         return rows;
     }
