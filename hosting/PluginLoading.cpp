@@ -124,9 +124,15 @@ platform::LoadedCode pluginCode (juce::AudioPluginInstance& instance)
 
     instance.getExtensions (visitor);
 
-    // An object's first word is its virtual table's address.
-    return visitor.component != nullptr ? platform::LoadedCode::ofLibraryHolding (*static_cast<void* const*> (visitor.component))
-                                        : platform::LoadedCode();
+    // A COM object's first word points to its table of functions, whose first entry
+    // (queryInterface) is code of the library that made the object. The table itself need not
+    // lie in that library: plugins written against a C rendering of the interfaces (DPF's) keep
+    // it in the object's own memory.
+    if (visitor.component == nullptr)
+        return {};
+
+    const auto* functions = *static_cast<void* const* const*> (visitor.component);
+    return platform::LoadedCode::ofLibraryHolding (functions[0]);
 }
 
 int processingChannelCount (const juce::AudioProcessor& processor)

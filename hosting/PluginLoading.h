@@ -47,8 +47,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
                                                                int blockSize,
                                                                const juce::String& className = {});
 
-/** The hosted plugin's own code: the loaded library that holds its VST3 component's virtual
-    table (also when the bundle was loaded through a stand-in). Empty for an instance without one. */
+/** The hosted plugin's own code: the loaded library that holds its VST3 component's functions
+    (also when the bundle was loaded through a stand-in). Empty for an instance without one. */
 platform::LoadedCode pluginCode (juce::AudioPluginInstance&);
 
 /** The number of channels a processing buffer needs for this processor: at least 2, and enough

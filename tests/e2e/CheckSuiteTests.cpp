@@ -276,6 +276,11 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     // Its processor and edit controller are separate components: parameter values reach the
     // processor with its next block, which the check lets happen before it saves the state.
     EXPECT_EQ (checks["state"]["result"].toString(), "passed") << checks["state"]["failure"].toString();
+
+    // Its component's table of functions lies in the object's memory, not in its library (it is
+    // built on a C rendering of the interfaces): its code is still found, and its calls watched.
+    if (QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+        EXPECT_GT (static_cast<int> (checks["allocations"]["measured"]["blocksWatched"]), 200) << juce::JSON::toString (checks["allocations"], true);
 }
 
 TEST_F (CheckSuite, UnknownChecksAndMissingSynthsAreRefused)
