@@ -34,5 +34,8 @@ mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p < /dev/null > /dev/null 2>&1
 /usr/lib/wine/wine64 wineboot -i < /dev/null > /dev/null 2>&1
 
-ctest --test-dir build-windows --output-on-failure -j2
+# A test program that Wine fails to start (no output at all, in a few hundredths of a second: seen
+# once in a cold run, never again in 140 runs of the same tests) is started once more; a test that
+# fails by itself fails both times.
+ctest --test-dir build-windows --output-on-failure -j2 --repeat until-pass:2
 ctest --test-dir build --output-on-failure -L wine
