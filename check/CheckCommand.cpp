@@ -95,6 +95,7 @@ namespace
         {
             std::optional<CheckResult> result;
             juce::var json;
+            const auto started = juce::Time::getMillisecondCounterHiRes();
 
             if (level < checkRunsFromLevel (name))
             {
@@ -128,6 +129,10 @@ namespace
                     json = checkResultToJson (*result);
                 }
             }
+
+            // The check's own wall-clock time, its copy's start and end included.
+            const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+            json.getDynamicObject()->setProperty ("seconds", std::round (seconds * 1000.0) / 1000.0);
 
             console.printErrorLine (checkLine (*result));
             const auto failed = result->verdict == Verdict::failed;

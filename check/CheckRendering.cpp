@@ -53,10 +53,10 @@ ScriptEvent controllerAt (double seconds, int controller, int value)
     return { seconds * 1000.0, juce::MidiMessage::controllerEvent (1, controller, value) };
 }
 
-MeasuredRelease measureRelease (juce::AudioPluginInstance& plugin, double releasedAt)
+MeasuredRelease measureRelease (juce::AudioPluginInstance& plugin, double releasedAt, int note)
 {
     const auto total = static_cast<int> ((releasedAt + longestRelease) * checkRate);
-    MeasuredRelease measured { render (plugin, stimulus (plugin, checkRate, total, releasedAt, { 69 }), total, checkRate, checkBlock), {} };
+    MeasuredRelease measured { render (plugin, stimulus (plugin, checkRate, total, releasedAt, { note }), total, checkRate, checkBlock), {} };
     const auto quiet = quietFrom (measured.audio, silentDbFs);
 
     if (quiet < total)

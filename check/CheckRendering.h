@@ -44,8 +44,8 @@ constexpr float silentDbFs = -100.0f;
 /** How long the checks wait for a released note to end. */
 constexpr double longestRelease = 10.0;
 
-/** A note's release as the release check measures it: A4 (or for a plugin that takes no MIDI,
-    the test tone) released at a time (0.5 s unless given), rendered for 10 s more; the seconds
+/** A note's release as the release check measures it: A4 or another key (or for a plugin that
+    takes no MIDI, the test tone) released at a time (0.5 s unless given), rendered for 10 s more; the seconds
     from the note-off until the output stays below -100 dBFS, or nothing when it is still above
     at the end. */
 struct MeasuredRelease
@@ -54,7 +54,7 @@ struct MeasuredRelease
     std::optional<double> seconds;
 };
 
-MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 0.5);
+MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 0.5, int note = 69);
 
 /** Why a check that needs a note to end cannot judge a plugin whose released note did not. */
 juce::String releaseOutlastsTheCheck();

@@ -20,10 +20,15 @@ enum class OutputMode { stereo, left, silent, nan };
     they fall in rather than at their sample, keepsVoices lets voices sound on when the instrument is prepared again.
     The rest are faults of playing, from the first sample on: invertedVelocity makes harder notes
     quieter, detunedOctave tunes every note from C5 up 30 cents sharp, ignoresSustain ignores the
-    sustain pedal, ignoresAllNotesOff ignores All Notes Off and All Sound Off, and
-    forgetsParameter leaves the release time out of the saved state. */
+    sustain pedal, ignoresAllNotesOff ignores All Notes Off and All Sound Off,
+    forgetsParameter leaves the release time out of the saved state, underReportsTail reports no
+    tail, stuckNote takes a block's note-offs before its note-ons (a note played and released in
+    one block never ends), voiceOverflow outputs NaN once a note arrives with every voice
+    sounding, crashesOnMono crashes when its main output is mono, and nanProgram outputs NaN in
+    its last program (the instrument with programs only). */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
-                   invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter };
+                   invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
+                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

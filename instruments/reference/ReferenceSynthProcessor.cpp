@@ -41,7 +41,7 @@ juce::AudioProcessor::BusesProperties ReferenceSynthProcessor::busesForThisBuild
 }
 
 ReferenceSynthProcessor::ReferenceSynthProcessor()
-    : AudioProcessor (busesForThisBuild()), variant (variantToCreate)
+    : AudioProcessor (busesForThisBuild()), variant (variantToCreate), currentProgram (static_cast<int> (defaultsFor (variant).waveform))
 {
     addParameters();
     setSettings (defaultsFor (variant));
@@ -90,6 +90,38 @@ const juce::String ReferenceSynthProcessor::getName() const
     return variant == Variant::square ? JucePlugin_Name " Square" : JucePlugin_Name;
 }
 
+double ReferenceSynthProcessor::getTailLengthSeconds() const
+{
+    // A released voice ends when its linear release does.
+    return static_cast<Fault> (faultIndex.load()) == Fault::underReportsTail ? 0.0 : releaseMs.load() / 1000.0;
+}
+
+int ReferenceSynthProcessor::getNumPrograms()
+{
+    return variant == Variant::square ? 4 : 1;
+}
+
+int ReferenceSynthProcessor::getCurrentProgram()
+{
+    return variant == Variant::square ? currentProgram.load() : 0;
+}
+
+void ReferenceSynthProcessor::setCurrentProgram (int index)
+{
+    if (variant != Variant::square || ! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    currentProgram = index;
+    *waveformParameter = index;
+    waveformIndex = index;
+}
+
+const juce::String ReferenceSynthProcessor::getProgramName (int index)
+{
+    return variant == Variant::square && juce::isPositiveAndBelow (index, getNumPrograms()) ? toString (static_cast<Waveform> (index))
+                                                                                           : juce::String ("Default");
+}
+
 bool ReferenceSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
@@ -113,6 +145,7 @@ void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBl
     sampleRate = newSampleRate;
     samplesProcessed = 0;
     synth.setCurrentPlaybackSampleRate (sampleRate);
+    synth.forgetOverrun();
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     blockStartEvents.ensureSize (4096);
 }
@@ -121,6 +154,17 @@ void ReferenceSynthProcessor::releaseResources()
 {
     if (static_cast<Fault> (faultIndex.load()) != Fault::keepsVoices)
         synth.allNotesOff (0, false);
+}
+
+namespace
+{
+    // A store through an address the compiler cannot know to be null, so that it really happens;
+    // kept from the sanitizers, which would otherwise report it and end the process themselves.
+    __attribute__ ((no_sanitize ("undefined"), noinline)) void crashOnPurpose()
+    {
+        static volatile std::uintptr_t address = 0;
+        *reinterpret_cast<volatile int*> (address) = 1;
+    }
 }
 
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -146,11 +190,25 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     voiceBuffer.clear();
 
-    if (static_cast<Fault> (faultIndex.load()) == Fault::controlRate)
+    const auto fault = static_cast<Fault> (faultIndex.load());
+
+    if (fault == Fault::crashesOnMono && getMainBusNumOutputChannels() == 1)
+        crashOnPurpose();       // as code that writes a second channel it assumes is there
+
+    if (fault == Fault::controlRate || fault == Fault::stuckNote)
     {
-        // Every event at the start of the 32-sample stretch of the block it falls in.
+        // controlRate: every event at the start of the 32-sample stretch of the block it falls
+        // in. stuckNote: the block's note-offs first, at its start, then everything else.
+        if (fault == Fault::stuckNote)
+            for (const auto event : midi)
+                if (event.getMessage().isNoteOff())
+                    blockStartEvents.addEvent (event.getMessage(), 0);
+
         for (const auto event : midi)
-            blockStartEvents.addEvent (event.getMessage(), event.samplePosition / 32 * 32);
+            if (fault == Fault::controlRate)
+                blockStartEvents.addEvent (event.getMessage(), event.samplePosition / 32 * 32);
+            else if (! event.getMessage().isNoteOff())
+                blockStartEvents.addEvent (event.getMessage(), event.samplePosition);
 
         midi.swapWith (blockStartEvents);
         blockStartEvents.clear();
@@ -181,19 +239,12 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
     }
 
+    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && getCurrentProgram() == getNumPrograms() - 1 && getNumPrograms() > 1))
+        for (int ch = 0; ch < numOut; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(), numSamples);
+
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
-}
-
-namespace
-{
-    // A store through an address the compiler cannot know to be null, so that it really happens;
-    // kept from the sanitizers, which would otherwise report it and end the process themselves.
-    __attribute__ ((no_sanitize ("undefined"), noinline)) void crashOnPurpose()
-    {
-        static volatile std::uintptr_t address = 0;
-        *reinterpret_cast<volatile int*> (address) = 1;
-    }
 }
 
 void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
@@ -244,6 +295,11 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
         case Fault::ignoresSustain:
         case Fault::ignoresAllNotesOff:
         case Fault::forgetsParameter:
+        case Fault::underReportsTail:
+        case Fault::stuckNote:
+        case Fault::voiceOverflow:
+        case Fault::crashesOnMono:
+        case Fault::nanProgram:
             break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }

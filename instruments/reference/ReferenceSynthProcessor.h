@@ -37,12 +37,14 @@ public:
     bool acceptsMidi() const override            { return true; }
     bool producesMidi() const override           { return false; }
     bool isMidiEffect() const override           { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    double getTailLengthSeconds() const override;
 
-    int getNumPrograms() override                             { return 1; }
-    int getCurrentProgram() override                          { return 0; }
-    void setCurrentProgram (int) override                     {}
-    const juce::String getProgramName (int) override          { return "Default"; }
+    // The square variant has a program for each waveform (its default, square, selected); the
+    // plain instrument has one program.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
@@ -77,6 +79,7 @@ private:
     std::atomic<int> outputIndex;
     std::atomic<int> faultIndex;
     std::atomic<float> faultAfterMs;
+    std::atomic<int> currentProgram;
 
     // The parameters mirror the settings above, which stay the exact values the sound uses: a
     // parameter's normalised form may not map back to the very same number.

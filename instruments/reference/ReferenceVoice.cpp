@@ -103,6 +103,14 @@ ReferenceSynthesiser::ReferenceSynthesiser (const std::atomic<int>& faultToUse)
 {
 }
 
+void ReferenceSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    if (static_cast<Fault> (faultIndex.load()) == Fault::voiceOverflow)
+        overran = overran || std::all_of (voices.begin(), voices.end(), [] (const auto* voice) { return voice->isVoiceActive(); });
+
+    Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+}
+
 void ReferenceSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
 {
     const auto fault = static_cast<Fault> (faultIndex.load());

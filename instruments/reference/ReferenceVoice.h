@@ -51,17 +51,26 @@ private:
 };
 
 /** The voices' synthesiser: All Sound Off silences them at once (JUCE's own lets them release,
-    as for All Notes Off); the settings' faults may ignore the sustain pedal or both. */
+    as for All Notes Off); the settings' faults may ignore the sustain pedal or both, or note a
+    note that arrived with every voice sounding. */
 class ReferenceSynthesiser final : public juce::Synthesiser
 {
 public:
     explicit ReferenceSynthesiser (const std::atomic<int>& faultIndex);
+
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+
+    /** Whether, with the voiceOverflow fault, a note arrived with every voice sounding since
+        the instrument was last prepared. */
+    bool overranItsVoices() const   { return overran; }
+    void forgetOverrun()            { overran = false; }
 
 protected:
     void handleMidiEvent (const juce::MidiMessage&) override;
 
 private:
     const std::atomic<int>& faultIndex;
+    bool overran = false;
 };
 
 } // namespace reference

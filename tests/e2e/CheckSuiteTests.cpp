@@ -53,7 +53,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     EXPECT_EQ (static_cast<int> (report["level"]), 5);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 16u);
+    EXPECT_EQ (checks.size(), 19u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
     EXPECT_NEAR (static_cast<double> (checks.at ("sampleRate")["measured"]["48000"]["pitchHz"]), 440.0, 1.0);
 
@@ -64,13 +64,14 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
         EXPECT_EQ (check["result"].toString(), "passed") << name << ": " << check["failure"].toString() << check["warning"].toString();
         EXPECT_TRUE (static_cast<bool> (check["passed"])) << name;
+        EXPECT_GT (static_cast<double> (check["seconds"]), 0.0) << name;
     }
 
     // One line a check on standard error, in the order they ran.
     const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
-    ASSERT_EQ (lines.size(), 16) << result.standardError;
+    ASSERT_EQ (lines.size(), 19) << result.standardError;
     EXPECT_EQ (lines[2], "PASS  release  0.20 s");
-    EXPECT_EQ (lines[15], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
+    EXPECT_EQ (lines[18], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
 
     const auto& allocations = checks.at ("allocations")["measured"];
@@ -87,7 +88,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getIntAttribute ("tests"), 16);
+    EXPECT_EQ (junit->getIntAttribute ("tests"), 19);
     EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
     const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
     EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
@@ -141,7 +142,7 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"fault": "nan"})", { "--check-only=renders,silence,release" },
           { { "renders", "144000 NaN" }, { "silence", "192000 NaN" }, { "release", "still above -100 dBFS 10 s after the note-off" } } },
         { R"({"gain": 4})", { "--check-skip=parameters,realtimeCost,allocations,sampleRate,blockSize,state,reset,deterministic" },
-          { { "renders", "peak 19.2 dBFS is above +6 dBFS" } } },
+          { { "renders", "peak 19.2 dBFS is above +6 dBFS" }, { "polyphony", "32 notes at once peak at 29.5 dBFS, above +12 dBFS" } } },
         { R"({"fault": "hang", "faultAfterMs": 100})", { "--check-only=renders,silence", "--timeout=3" },
           { { "renders", "the synth did not finish within 3 s" }, { "silence", "the synth did not finish within 3 s" } } },
         { R"({"fault": "crash", "faultAfterMs": 100})", { "--check-only=silence,reset" },
@@ -163,6 +164,11 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "allNotesOff", "after All Notes Off (CC 123) the chord did not end" } } },
         { R"({"fault": "forgetsParameter"})", { "--check-only=stateParameters,state,parameters" },
           { { "stateParameters", "the restored state changed \"release\" (" }, { "state", "the restored state sounds different" } } },
+        { R"({"fault": "underReportsTail"})", { "--check-only=tail,release" },
+          { { "tail", "the plugin reports a tail of 0.00 s, but after it the released note still peaks at -8.2 dBFS" } } },
+        { R"({"fault": "stuckNote"})", { "--check-only=stuckNotes,tail" },
+          { { "stuckNotes", "after a note-on and its note-off in one block the output still peaks at -8.1 dBFS from 0.80 s after the last note-off" } } },
+        { R"({"fault": "voiceOverflow"})", { "--check-only=polyphony,renders" }, { { "polyphony", "32 notes at once gave 144000 NaN" } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
         { R"({"fault": "controlRate"})", { "--check-only=blockSize,deterministic", "--check-level=10" },
@@ -212,7 +218,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     const auto report = juce::JSON::parse (juce::String (lenient.standardOutput));
     EXPECT_EQ (static_cast<int> (report["level"]), 1);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 16u);
+    EXPECT_EQ (checks.size(), 19u);
     EXPECT_EQ (checks.at ("renders")["result"].toString(), "passed");
     EXPECT_EQ (checks.at ("blockSize")["result"].toString(), "skipped");
     EXPECT_EQ (checks.at ("blockSize")["reason"].toString(), "runs from level 3");
@@ -220,7 +226,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     EXPECT_TRUE (juce::String (lenient.standardError).contains ("\nSKIP  allocations  runs from level 5\n")) << lenient.standardError;
     const auto junit = juce::parseXML (work / "lenient.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 12);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 14);
 
     for (const auto* value : { "0", "11", "5x", "", "-3" })
     {
@@ -267,7 +273,7 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 6) << result.standardError;
 
     auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
-    EXPECT_EQ (checks.size(), 16u);
+    EXPECT_EQ (checks.size(), 19u);
 
     // The effect is fed a tone at its input: it sounds, and A4 stays A4.
     EXPECT_TRUE (static_cast<bool> (checks["renders"]["passed"])) << checks["renders"]["failure"].toString();
@@ -280,7 +286,9 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     // Its component's table of functions lies in the object's memory, not in its library (it is
     // built on a C rendering of the interfaces): its code is still found, and its calls watched.
     if (QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+    {
         EXPECT_GT (static_cast<int> (checks["allocations"]["measured"]["blocksWatched"]), 200) << juce::JSON::toString (checks["allocations"], true);
+    }
 }
 
 TEST_F (CheckSuite, UnknownChecksAndMissingSynthsAreRefused)
