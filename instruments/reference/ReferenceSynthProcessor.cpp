@@ -41,7 +41,7 @@ juce::AudioProcessor::BusesProperties ReferenceSynthProcessor::busesForThisBuild
 }
 
 ReferenceSynthProcessor::ReferenceSynthProcessor()
-    : AudioProcessor (busesForThisBuild()), variant (variantToCreate), currentProgram (static_cast<int> (defaultsFor (variant).waveform))
+    : AudioProcessor (busesForThisBuild()), variant (variantToCreate)
 {
     addParameters();
     setSettings (defaultsFor (variant));
@@ -101,9 +101,11 @@ int ReferenceSynthProcessor::getNumPrograms()
     return variant == Variant::square ? 4 : 1;
 }
 
+// A program is its waveform: whatever sets the waveform (a program, the parameter, a state) sets
+// the program with it.
 int ReferenceSynthProcessor::getCurrentProgram()
 {
-    return variant == Variant::square ? currentProgram.load() : 0;
+    return variant == Variant::square ? waveformIndex.load() : 0;
 }
 
 void ReferenceSynthProcessor::setCurrentProgram (int index)
@@ -111,7 +113,6 @@ void ReferenceSynthProcessor::setCurrentProgram (int index)
     if (variant != Variant::square || ! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
-    currentProgram = index;
     *waveformParameter = index;
     waveformIndex = index;
 }

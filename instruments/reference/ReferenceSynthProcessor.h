@@ -79,7 +79,6 @@ private:
     std::atomic<int> outputIndex;
     std::atomic<int> faultIndex;
     std::atomic<float> faultAfterMs;
-    std::atomic<int> currentProgram;
 
     // The parameters mirror the settings above, which stay the exact values the sound uses: a
     // parameter's normalised form may not map back to the very same number.
