@@ -70,6 +70,21 @@ juce::String releaseOutlastsTheCheck()
     return formatText ("a released note still sounds %.0f s after its note-off", longestRelease);
 }
 
+juce::AudioBuffer<float> renderWithMessageLoop (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples)
+{
+    return render (plugin, s, totalSamples, checkRate, checkBlock,
+                   [] (int, const std::function<void()>& process)
+                   {
+                       process();
+                       juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+                   });
+}
+
+void runMessageLoopFor (double seconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
+}
+
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)
 {
     return renderOffline (plugin, {}, totalSamples, checkRate, checkBlock, nullptr);

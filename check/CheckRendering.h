@@ -30,6 +30,14 @@ Stimulus stimulus (const juce::AudioPluginInstance&, double sampleRate, int tota
 juce::AudioBuffer<float> render (juce::AudioPluginInstance&, const Stimulus&, int totalSamples, double sampleRate, int blockSize,
                                  const ProcessCallWatch& watch = {});
 
+/** Renders as render() does at the checks' rate and block size, on the message thread, with
+    what the message loop has pending dispatched after each block: a plugin that finishes work on
+    the message thread (as it may in a host, whose loop runs beside its audio) gets to do it. */
+juce::AudioBuffer<float> renderWithMessageLoop (juce::AudioPluginInstance&, const Stimulus&, int totalSamples);
+
+/** Runs the message loop (on the message thread) for a time. */
+void runMessageLoopFor (double seconds);
+
 /** Renders nothing (no events, no input) at the checks' rate and block size. */
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance&, int totalSamples);
 

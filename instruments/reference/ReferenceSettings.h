@@ -24,11 +24,14 @@ enum class OutputMode { stereo, left, silent, nan };
     forgetsParameter leaves the release time out of the saved state, underReportsTail reports no
     tail, stuckNote takes a block's note-offs before its note-ons (a note played and released in
     one block never ends), voiceOverflow outputs NaN once a note arrives with every voice
-    sounding, crashesOnMono crashes when its main output is mono, and nanProgram outputs NaN in
-    its last program (the instrument with programs only). */
+    sounding, crashesOnMono crashes when its main output is mono, nanProgram outputs NaN in
+    its last program (the instrument with programs only), silentFirstSecond is silent until a
+    second after the instance was made (as an instrument loading its samples in the background),
+    and racesParameters outputs NaN once a parameter changes on another thread while processBlock
+    runs (as state torn by an unguarded write). */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
                    invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
-                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram };
+                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

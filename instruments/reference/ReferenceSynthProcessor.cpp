@@ -75,6 +75,12 @@ void ReferenceSynthProcessor::addParameters()
 
 void ReferenceSynthProcessor::parameterValueChanged (int parameterIndex, float)
 {
+    if (static_cast<Fault> (faultIndex.load()) == Fault::racesParameters)
+    {
+        const auto inside = processingThread.load();
+        torn = torn || (inside != std::thread::id() && inside != std::this_thread::get_id());
+    }
+
     if (parameterIndex == waveformParameter->getParameterIndex())
         waveformIndex = waveformParameter->getIndex();
     else if (parameterIndex == gainParameter->getParameterIndex())
@@ -171,6 +177,7 @@ namespace
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    processingThread = std::this_thread::get_id();
 
     const auto numSamples = buffer.getNumSamples();
     const auto numIn = getTotalNumInputChannels();
@@ -240,12 +247,17 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
     }
 
-    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && getCurrentProgram() == getNumPrograms() - 1 && getNumPrograms() > 1))
+    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && getCurrentProgram() == getNumPrograms() - 1 && getNumPrograms() > 1)
+        || (fault == Fault::racesParameters && torn))
         for (int ch = 0; ch < numOut; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(), numSamples);
 
+    if (fault == Fault::silentFirstSecond && juce::Time::getMillisecondCounterHiRes() - madeAtMs < 1000.0)
+        buffer.clear();
+
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
+    processingThread = std::thread::id();
 }
 
 void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
@@ -301,6 +313,8 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
         case Fault::voiceOverflow:
         case Fault::crashesOnMono:
         case Fault::nanProgram:
+        case Fault::silentFirstSecond:
+        case Fault::racesParameters:
             break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }

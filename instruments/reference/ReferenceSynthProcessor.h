@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <thread>
+
 #ifndef REFERENCE_INPUT_CHANNELS
  #define REFERENCE_INPUT_CHANNELS 2
 #endif
@@ -86,6 +88,12 @@ private:
     juce::AudioParameterFloat* gainParameter = nullptr;
     juce::AudioParameterFloat* attackParameter = nullptr;
     juce::AudioParameterFloat* releaseParameter = nullptr;
+
+    // For the faults of loading and of threads: when the instance was made, the thread inside
+    // processBlock (none outside it), and whether a change from another thread tore the state.
+    const double madeAtMs = juce::Time::getMillisecondCounterHiRes();
+    std::atomic<std::thread::id> processingThread {};
+    std::atomic<bool> torn { false };
 
     double sampleRate = 44100.0;
     juce::int64 samplesProcessed = 0;

@@ -53,7 +53,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     EXPECT_EQ (static_cast<int> (report["level"]), 5);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 22u);
+    EXPECT_EQ (checks.size(), 24u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
     EXPECT_NEAR (static_cast<double> (checks.at ("sampleRate")["measured"]["48000"]["pitchHz"]), 440.0, 1.0);
 
@@ -69,9 +69,9 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     // One line a check on standard error, in the order they ran.
     const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
-    ASSERT_EQ (lines.size(), 22) << result.standardError;
-    EXPECT_EQ (lines[2], "PASS  release  0.20 s");
-    EXPECT_EQ (lines[21], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
+    ASSERT_EQ (lines.size(), 24) << result.standardError;
+    EXPECT_EQ (lines[3], "PASS  release  0.20 s");
+    EXPECT_EQ (lines[23], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
 
     const auto& allocations = checks.at ("allocations")["measured"];
@@ -88,7 +88,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getIntAttribute ("tests"), 22);
+    EXPECT_EQ (junit->getIntAttribute ("tests"), 24);
     EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
     const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
     EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
@@ -171,6 +171,11 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"fault": "voiceOverflow"})", { "--check-only=polyphony,renders" }, { { "polyphony", "32 notes at once gave 144000 NaN" } } },
         { R"({"fault": "denormal", "faultAfterMs": 1100})", { "--check-only=denormals,release" },
           { { "denormals", "949518 subnormal samples after the note-off, the first at 1.109 s" } } },
+        { R"({"fault": "silentFirstSecond"})", { "--check-only=ready,silence" },
+          { { "ready", "right after loading, the first note is 87.1 dB quieter than after a 2 s warm-up (-100.0 dBFS against -12.9 dBFS)" } } },
+        // Which blocks a torn change reaches depends on the threads' timing, not its count.
+        { R"({"fault": "racesParameters"})", { "--check-only=threadSafety,renders" },
+          { { "threadSafety", "while another thread changed its parameters, it gave " } } },
         { R"({"fault": "crashesOnMono"})", { "--check-only=buses,renders" }, { { "buses", "the synth crashed (" } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
@@ -253,7 +258,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     const auto report = juce::JSON::parse (juce::String (lenient.standardOutput));
     EXPECT_EQ (static_cast<int> (report["level"]), 1);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 22u);
+    EXPECT_EQ (checks.size(), 24u);
     EXPECT_EQ (checks.at ("renders")["result"].toString(), "passed");
     EXPECT_EQ (checks.at ("blockSize")["result"].toString(), "skipped");
     EXPECT_EQ (checks.at ("blockSize")["reason"].toString(), "runs from level 3");
@@ -261,7 +266,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     EXPECT_TRUE (juce::String (lenient.standardError).contains ("\nSKIP  allocations  runs from level 5\n")) << lenient.standardError;
     const auto junit = juce::parseXML (work / "lenient.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 17);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 19);
 
     for (const auto* value : { "0", "11", "5x", "", "-3" })
     {
@@ -308,7 +313,7 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 6) << result.standardError;
 
     auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
-    EXPECT_EQ (checks.size(), 22u);
+    EXPECT_EQ (checks.size(), 24u);
 
     // The effect is fed a tone at its input: it sounds, and A4 stays A4.
     EXPECT_TRUE (static_cast<bool> (checks["renders"]["passed"])) << checks["renders"]["failure"].toString();
@@ -330,7 +335,7 @@ TEST_F (CheckSuite, UnknownChecksAndMissingSynthsAreRefused)
 {
     const auto unknown = run ({ "--check", synthOption(), "--check-only=renders,loudness" });
     EXPECT_EQ (unknown.exitCode, 2);
-    EXPECT_TRUE (juce::String (unknown.standardError).startsWith ("CheckRunner: unknown check \"loudness\" in --check-only=renders,loudness; the checks are renders, silence,"))
+    EXPECT_TRUE (juce::String (unknown.standardError).startsWith ("CheckRunner: unknown check \"loudness\" in --check-only=renders,loudness; the checks are renders, ready, silence,"))
         << unknown.standardError;
     EXPECT_EQ (unknown.standardOutput, "");
 
