@@ -126,4 +126,46 @@ int quietFrom (const juce::AudioBuffer<float>& audio, float belowDbFs)
     return lastLoud + 1;
 }
 
+ClickMeasure clickAt (const juce::AudioBuffer<float>& audio, int eventSample, std::initializer_list<juce::Range<int>> steady, double sampleRate)
+{
+    const auto length = audio.getNumSamples();
+    const auto window = juce::jmax (2, static_cast<int> (std::round (0.0005 * sampleRate)));
+
+    // Running sums of the second difference's energy, so that any window's is one subtraction.
+    std::vector<double> sums (static_cast<size_t> (length) + 1, 0.0);
+
+    for (int i = 0; i < length; ++i)
+    {
+        double energy = 0.0;
+
+        for (int ch = 0; ch < audio.getNumChannels() && i >= 2; ++ch)
+        {
+            const auto* x = audio.getReadPointer (ch);
+            const auto d = static_cast<double> (x[i]) - 2.0 * x[i - 1] + x[i - 2];
+            energy += std::isfinite (d) ? d * d : 0.0;
+        }
+
+        sums[static_cast<size_t> (i) + 1] = sums[static_cast<size_t> (i)] + energy;
+    }
+
+    // The loudest window that starts in [first, last].
+    const auto loudest = [&] (int first, int last)
+    {
+        double most = 0.0;
+
+        for (int start = juce::jmax (0, first); start <= juce::jmin (last, length - window); ++start)
+            most = juce::jmax (most, sums[static_cast<size_t> (start + window)] - sums[static_cast<size_t> (start)]);
+
+        return static_cast<float> (juce::jmax (-200.0, 10.0 * std::log10 (juce::jmax (most, 1.0e-20))));
+    };
+
+    ClickMeasure measure;
+    measure.eventDb = loudest (eventSample - window / 2, eventSample + window);
+
+    for (const auto& range : steady)
+        measure.steadyDb = juce::jmax (measure.steadyDb, loudest (range.getStart(), range.getEnd() - window));
+
+    return measure;
+}
+
 } // namespace quorvella

@@ -45,4 +45,20 @@ struct LoudnessDifference
 
 LoudnessDifference loudnessDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, double sampleRate);
 
+/** How much an event's high band stands out from the steady sound around it: the energy of the
+    second difference (a high-pass that a step turns into a spike) over 0.5 ms windows, summed
+    over the channels; the loudest window that starts from half a window before the event to a
+    window after it, against the loudest window inside the steady stretches (sample ranges, cut
+    to the audio). A click (a step at a note's start or end, a parameter that jumps) stands out;
+    a sound whose own waveform has steps (a saw's every period) or whose attack goes on being
+    bright hides it. In dB, as energies with a floor of -200 dB. */
+struct ClickMeasure
+{
+    float eventDb = -200.0f, steadyDb = -200.0f;
+
+    float excessDb() const  { return eventDb - steadyDb; }
+};
+
+ClickMeasure clickAt (const juce::AudioBuffer<float>& audio, int eventSample, std::initializer_list<juce::Range<int>> steady, double sampleRate);
+
 } // namespace quorvella

@@ -12,7 +12,7 @@ namespace
     constexpr const char* faultNames[] = { "none", "hang", "crash", "nan", "inf", "denormal", "allocate", "exit", "controlRate", "keepsVoices",
                                            "invertedVelocity", "detunedOctave", "ignoresSustain", "ignoresAllNotesOff", "forgetsParameter",
                                            "underReportsTail", "stuckNote", "voiceOverflow", "crashesOnMono", "nanProgram",
-                                           "silentFirstSecond", "racesParameters" };
+                                           "silentFirstSecond", "racesParameters", "abruptNoteOff" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)

@@ -28,10 +28,12 @@ enum class OutputMode { stereo, left, silent, nan };
     its last program (the instrument with programs only), silentFirstSecond is silent until a
     second after the instance was made (as an instrument loading its samples in the background),
     and racesParameters outputs NaN once a parameter changes on another thread while processBlock
-    runs (as state torn by an unguarded write). */
+    runs (as state torn by an unguarded write), and abruptNoteOff ends a released voice at once,
+    without its release. */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
                    invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
-                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters };
+                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters,
+                   abruptNoteOff };
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

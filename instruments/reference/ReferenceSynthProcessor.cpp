@@ -315,6 +315,7 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
         case Fault::nanProgram:
         case Fault::silentFirstSecond:
         case Fault::racesParameters:
+        case Fault::abruptNoteOff:
             break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }

@@ -46,7 +46,7 @@ void ReferenceVoice::bendTo (int pitchWheelValue)
 
 void ReferenceVoice::stopNote (float, bool allowTailOff)
 {
-    if (allowTailOff)
+    if (allowTailOff && static_cast<Fault> (faultIndex.load()) != Fault::abruptNoteOff)
     {
         envelope.noteOff();
     }

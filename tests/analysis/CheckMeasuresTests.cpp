@@ -58,4 +58,39 @@ TEST (CheckMeasures, LoudnessDifferenceForgivesTimingButNotAMissingRelease)
     EXPECT_NEAR (samples.firstSample, 0.492 * testRate, 10.0);
 }
 
+// A step stands out of a tone's high band; a smooth release, a saw's own steps and a step no
+// larger than them do not.
+TEST (CheckMeasures, AClickIsAStepBeyondTheSteadySoundsHighBand)
+{
+    constexpr int half = 24000 + 27;        // a quarter of A4's period past a zero crossing
+    constexpr double cutAt = half / testRate;
+    const auto saw = [] (double t) { const auto p = 440.0 * t; return 0.5 * (2.0 * (p - std::floor (p)) - 1.0); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<double (double)> wave;
+        bool clicks;
+    };
+
+    const Case cases[] = {
+        { "a sine cut at its peak", [] (double t) { return t < cutAt ? 0.5 * std::sin (6.283185307179586 * 440.0 * t) : 0.0; }, true },
+        { "a sine released over 200 ms", [] (double t) { return releasedAt (0.5) (t) * std::sin (6.283185307179586 * 440.0 * t); }, false },
+        { "a saw cut", [saw] (double t) { return t < 0.5 ? saw (t) : 0.0; }, false },
+        { "a sine that doubles at once", [] (double t) { return (t < cutAt ? 0.25 : 0.5) * std::sin (6.283185307179586 * 440.0 * t); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> audio (1, static_cast<int> (testRate));
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, static_cast<float> (c.wave (i / testRate)));
+
+        const auto measure = clickAt (audio, half, { { half - 2400, half - 96 }, { half + 96, half + 2400 } }, testRate);
+        EXPECT_EQ (measure.excessDb() > 10.0f, c.clicks) << c.what << ": " << measure.excessDb() << " dB";
+    }
+}
+
 } // namespace quorvella
+

@@ -1,0 +1,150 @@
+// Whether a note's start and end, and a parameter that jumps while a note sounds, step the
+// output beyond what its steady sound has: a click.
+
+#include "check/CheckFindings.h"
+#include "check/CheckRegistry.h"
+#include "check/CheckRendering.h"
+#include "common/ConsoleOutput.h"
+#include "render/OfflineRender.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr float excessLimitDb = 10.0f;
+
+    // A4 played three times for a quarter of a second, each note-off a third of A4's period
+    // later in the note than the one before (a step's size depends on the phase it cuts), and
+    // A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s. Every event falls
+    // 7 samples past a 16-sample stretch's start, as the controller checks' do.
+    constexpr double firstNoteAt = 0.2 + 7.0 / checkRate, notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 1.0 / 440.0 / 3.0;
+    constexpr double jumpsAt = 0.6 + 7.0 / checkRate, jumpNoteEndsAt = 1.0 + 7.0 / checkRate, clicksRenderSeconds = 2.0;
+
+    int clickSample (double seconds)    { return static_cast<int> (std::round (seconds * checkRate)); }
+    juce::Range<int> steadyStretch (double from, double to)  { return { clickSample (from), clickSample (to) }; }
+
+    // Stretches of steady sound beside an event: from 2 ms to 50 ms before it, or after it.
+    juce::Range<int> steadyBefore (double at)  { return steadyStretch (at - 0.05, at - 0.002); }
+    juce::Range<int> steadyAfter (double at)   { return steadyStretch (at + 0.002, at + 0.05); }
+
+    struct JudgedEvent
+    {
+        juce::String name;
+        ClickMeasure measure;
+    };
+
+    // A parameter a host sweeps smoothly: neither stepped nor a switch.
+    bool continuous (const juce::AudioProcessorParameter& parameter)
+    {
+        return ! parameter.isDiscrete() && ! parameter.isBoolean() && parameter.getNumSteps() >= 128;
+    }
+
+    CheckResult clicks (const InstanceMaker& make, int)
+    {
+        auto plugin = make (checkRate, checkBlock);
+
+        if (plugin == nullptr)
+            return notMade ("clicks");
+
+        const auto total = clickSample (clicksRenderSeconds);
+        const auto a4 = [] (double from, double to)
+        {
+            return std::vector<ScriptEvent> { { from * 1000.0, juce::MidiMessage::noteOn (1, 69, static_cast<juce::uint8> (100)) },
+                                              { to * 1000.0, juce::MidiMessage::noteOff (1, 69) } };
+        };
+        const auto play = [&] (juce::AudioPluginInstance& instance, const std::vector<ScriptEvent>& notes, const std::vector<ParameterChange>& changes)
+        {
+            juce::AudioBuffer<float> out (2, total);
+            int position = 0;
+            renderOffline (instance, notes, changes, total, checkRate, checkBlock, nullptr,
+                           [&] (const juce::AudioBuffer<float>& block)
+                           {
+                               for (int ch = 0; ch < 2; ++ch)
+                                   out.copyFrom (ch, position, block, ch, 0, block.getNumSamples());
+
+                               position += block.getNumSamples();
+                               return true;
+                           });
+            return out;
+        };
+
+        // Each note's start against its steady sound after it; its end against the steady sound
+        // before it (and the tail after, for a release that brightens); the worst of each kind.
+        std::vector<ScriptEvent> notes;
+
+        for (int n = 0; n < 3; ++n)
+            for (const auto& event : a4 (firstNoteAt + n * notesApart, firstNoteAt + n * notesApart + heldFor + n * thirdOfAPeriod))
+                notes.push_back (event);
+
+        auto plain = play (*plugin, notes, {});
+        std::vector<JudgedEvent> judged { { "the note's start", {} }, { "the note-off", {} } };
+
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto at = notes[i].atMs / 1000.0;
+            const auto starts = notes[i].message.isNoteOn();
+            const auto measure = starts ? clickAt (plain, clickSample (at), { steadyAfter (at) }, checkRate)
+                                        : clickAt (plain, clickSample (at), { steadyBefore (at), steadyAfter (at) }, checkRate);
+            auto& kind = judged[starts ? 0 : 1].measure;
+
+            if (i < 2 || measure.excessDb() > kind.excessDb())
+                kind = measure;
+        }
+
+        auto worstAudio = std::move (plain);
+        auto worstIndex = judged[0].measure.excessDb() >= judged[1].measure.excessDb() ? 0 : 1;
+
+        // Each parameter a host sweeps smoothly, on a fresh instance, jumping a quarter of its
+        // range (down when it is in the top quarter) while the note sounds.
+        for (auto* parameter : automatableParameters (*plugin))
+        {
+            if (! continuous (*parameter))
+                continue;
+
+            auto instance = make (checkRate, checkBlock);
+
+            if (instance == nullptr)
+                return notMade ("clicks");
+
+            auto* jumped = instance->getParameters()[parameter->getParameterIndex()];
+            const auto from = jumped->getValue();
+            auto out = play (*instance, a4 (firstNoteAt, jumpNoteEndsAt), { { clickSample (jumpsAt), jumped, from > 0.75f ? from - 0.25f : from + 0.25f } });
+            judged.push_back ({ "a jump of \"" + jumped->getName (64) + "\"", clickAt (out, clickSample (jumpsAt), { steadyBefore (jumpsAt), steadyAfter (jumpsAt) }, checkRate) });
+
+            if (judged.back().measure.excessDb() > judged[static_cast<size_t> (worstIndex)].measure.excessDb())
+            {
+                worstIndex = static_cast<int> (judged.size()) - 1;
+                worstAudio = std::move (out);
+            }
+        }
+
+        const auto& worst = judged[static_cast<size_t> (worstIndex)];
+        juce::StringArray clicked;
+        juce::Array<juce::var> events;
+
+        for (const auto& event : judged)
+        {
+            events.add (jsonObject ({ { "event", event.name }, { "excessDb", static_cast<double> (event.measure.excessDb()) },
+                                      { "eventDb", static_cast<double> (event.measure.eventDb) }, { "steadyDb", static_cast<double> (event.measure.steadyDb) } }));
+
+            if (event.measure.excessDb() > excessLimitDb)
+                clicked.add (formatText ("%s (%+.1f dB)", event.name.toRawUTF8(), static_cast<double> (event.measure.excessDb())));
+        }
+
+        return passOrFail ("clicks",
+                           clicked.isEmpty() ? juce::String() : "the high band steps beyond the steady sound's at " + clicked.joinIntoString ("; "),
+                           formatText ("the worst event, %s, %+.1f dB against the steady sound", worst.name.toRawUTF8(), static_cast<double> (worst.measure.excessDb())),
+                           jsonObject ({ { "worstEvent", worst.name }, { "worstExcessDb", static_cast<double> (worst.measure.excessDb()) },
+                                         { "events", events } }),
+                           jsonObject ({ { "excessDbAtMost", static_cast<double> (excessLimitDb) } }),
+                           CheckAudio { std::move (worstAudio), std::nullopt, checkRate, "A4, judged at " + worst.name });
+    }
+
+    // name, position in the suite, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration clicksCheck ({ "clicks", 102, 3, CheckNeeds::midiInput,
+                                           "a note's start and end and a parameter's jump step the high band at most 10 dB beyond the steady sound's",
+                                           clicks });
+}
+
+} // namespace quorvella
