@@ -13,13 +13,14 @@ namespace quorvella
 namespace
 {
     constexpr float excessLimitDb = 10.0f;
+    constexpr size_t mostJumpedParameters = 64;
 
     // A4 played three times for a quarter of a second, each note-off a third of A4's period
     // later in the note than the one before (a step's size depends on the phase it cuts), and
     // A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s. Every event falls
     // 7 samples past a 16-sample stretch's start, as the controller checks' do.
     constexpr double firstNoteAt = 0.2 + 7.0 / checkRate, notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 1.0 / 440.0 / 3.0;
-    constexpr double jumpsAt = 0.6 + 7.0 / checkRate, jumpNoteEndsAt = 1.0 + 7.0 / checkRate, clicksRenderSeconds = 2.0;
+    constexpr double jumpsAt = 0.6 + 7.0 / checkRate, jumpNoteEndsAt = 1.0 + 7.0 / checkRate;
 
     int clickSample (double seconds)    { return static_cast<int> (std::round (seconds * checkRate)); }
     juce::Range<int> steadyStretch (double from, double to)  { return { clickSample (from), clickSample (to) }; }
@@ -47,7 +48,6 @@ namespace
         if (plugin == nullptr)
             return notMade ("clicks");
 
-        const auto total = clickSample (clicksRenderSeconds);
         const auto a4 = [] (double from, double to)
         {
             return std::vector<ScriptEvent> { { from * 1000.0, juce::MidiMessage::noteOn (1, 69, static_cast<juce::uint8> (100)) },
@@ -55,6 +55,8 @@ namespace
         };
         const auto play = [&] (juce::AudioPluginInstance& instance, const std::vector<ScriptEvent>& notes, const std::vector<ParameterChange>& changes)
         {
+            // Long enough for the steady sound after the last event.
+            const auto total = clickSample (notes.back().atMs / 1000.0 + 0.1);
             juce::AudioBuffer<float> out (2, total);
             int position = 0;
             renderOffline (instance, notes, changes, total, checkRate, checkBlock, nullptr,
@@ -95,12 +97,20 @@ namespace
         auto worstAudio = std::move (plain);
         auto worstIndex = judged[0].measure.excessDb() >= judged[1].measure.excessDb() ? 0 : 1;
 
-        // Each parameter a host sweeps smoothly, on a fresh instance, jumping a quarter of its
-        // range (down when it is in the top quarter) while the note sounds.
+        // Each parameter a host sweeps smoothly (the first 64 of an instrument that has more),
+        // on a fresh instance, jumping a quarter of its range (down when it is in the top
+        // quarter) while the note sounds.
+        std::vector<juce::AudioProcessorParameter*> sweepable;
+
         for (auto* parameter : automatableParameters (*plugin))
+            if (continuous (*parameter))
+                sweepable.push_back (parameter);
+
+        const auto sweepableCount = static_cast<int> (sweepable.size());
+        sweepable.resize (juce::jmin (sweepable.size(), mostJumpedParameters));
+
+        for (auto* parameter : sweepable)
         {
-            if (! continuous (*parameter))
-                continue;
 
             auto instance = make (checkRate, checkBlock);
 
@@ -136,6 +146,7 @@ namespace
                            clicked.isEmpty() ? juce::String() : "the high band steps beyond the steady sound's at " + clicked.joinIntoString ("; "),
                            formatText ("the worst event, %s, %+.1f dB against the steady sound", worst.name.toRawUTF8(), static_cast<double> (worst.measure.excessDb())),
                            jsonObject ({ { "worstEvent", worst.name }, { "worstExcessDb", static_cast<double> (worst.measure.excessDb()) },
+                                         { "continuousParameters", sweepableCount }, { "parametersJumped", static_cast<int> (sweepable.size()) },
                                          { "events", events } }),
                            jsonObject ({ { "excessDbAtMost", static_cast<double> (excessLimitDb) } }),
                            CheckAudio { std::move (worstAudio), std::nullopt, checkRate, "A4, judged at " + worst.name });
