@@ -27,7 +27,7 @@ enum class OutputMode { stereo, left, silent, nan };
     sounding, crashesOnMono crashes when its main output is mono, nanProgram outputs NaN in
     its last program (the instrument with programs only), silentFirstSecond is silent until a
     second after the instance was made (as an instrument loading its samples in the background),
-    and racesParameters outputs NaN once a parameter changes on another thread while processBlock
+    racesParameters outputs NaN once a parameter changes on another thread while processBlock
     runs (as state torn by an unguarded write), and abruptNoteOff ends a released voice at once,
     without its release. */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,

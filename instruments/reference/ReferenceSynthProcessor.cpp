@@ -247,7 +247,9 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
     }
 
-    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && getCurrentProgram() == getNumPrograms() - 1 && getNumPrograms() > 1)
+    const auto inLastProgram = getNumPrograms() > 1 && getCurrentProgram() == getNumPrograms() - 1;
+
+    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && inLastProgram)
         || (fault == Fault::racesParameters && torn))
         for (int ch = 0; ch < numOut; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(), numSamples);
