@@ -15,11 +15,12 @@ namespace
     constexpr float excessLimitDb = 10.0f;
     constexpr size_t mostJumpedParameters = 64;
 
-    // A4 played three times for a quarter of a second, each note-off a third of A4's period
-    // later in the note than the one before (a step's size depends on the phase it cuts), and
-    // A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s. Every event falls
-    // 7 samples past a 16-sample stretch's start, as the controller checks' do.
-    constexpr double firstNoteAt = 0.2 + 7.0 / checkRate, notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 1.0 / 440.0 / 3.0;
+    // A4 played three times for a quarter of a second, each note-off about a third of A4's
+    // period (37 samples) later in the note than the one before (a step's size depends on the
+    // phase it cuts), and A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s.
+    // No event falls on a 16-sample stretch's start (an instrument that drops events there is
+    // blockSize's to judge).
+    constexpr double firstNoteAt = 0.2 + 7.0 / checkRate, notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 37.0 / checkRate;
     constexpr double jumpsAt = 0.6 + 7.0 / checkRate, jumpNoteEndsAt = 1.0 + 7.0 / checkRate;
 
     int clickSample (double seconds)    { return static_cast<int> (std::round (seconds * checkRate)); }

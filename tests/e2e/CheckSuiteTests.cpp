@@ -178,7 +178,7 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "threadSafety", "while another thread changed its parameters, it gave " } } },
         // A saw's own step each period hides a cut; a sine has none.
         { R"({"waveform": "sine", "fault": "abruptNoteOff"})", { "--check-only=clicks,release" },
-          { { "clicks", "the high band steps beyond the steady sound's at the note-off (+38.5 dB)" } } },
+          { { "clicks", "the high band steps beyond the steady sound's at the note-off (+38.4 dB)" } } },
         { R"({"fault": "crashesOnMono"})", { "--check-only=buses,renders" }, { { "buses", "the synth crashed (" } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
