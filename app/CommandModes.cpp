@@ -46,6 +46,7 @@ namespace
         { "--render",       parseRenderCommand,       "RenderRunner", false },
         { "--list-plugins", parseListPluginsCommand,  "RenderRunner", true },
         { "--list-params",  parseListParamsCommand,   "RenderRunner", true },
+        { "--list-programs", parseListProgramsCommand, "RenderRunner", true },
         { "--check",        parseCheckCommand,        "CheckRunner",  true },
     };
 }

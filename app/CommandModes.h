@@ -21,7 +21,7 @@ struct CommandMode
 };
 
 /** The mode the tokens choose: the first given of "--help", "--render-live", "--render",
-    "--list-plugins", "--list-params" and "--check", in that order (the two render modes keep
+    "--list-plugins", "--list-params", "--list-programs" and "--check", in that order (the two render modes keep
     their meaning whatever else is given); nullptr for the window mode. */
 const CommandMode* chosenCommandMode (const juce::StringArray& tokens);
 

@@ -40,6 +40,20 @@ juce::var describeParameters (juce::AudioPluginInstance& instance)
     return juce::var (result);
 }
 
+juce::var describePrograms (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::var> names;
+
+    for (int program = 0; program < instance.getNumPrograms(); ++program)
+        names.add (instance.getProgramName (program));
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("plugin", instance.getName());
+    result->setProperty ("current", names.isEmpty() ? juce::var() : juce::var (instance.getCurrentProgram()));
+    result->setProperty ("programs", names);
+    return juce::var (result);
+}
+
 juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>& classes)
 {
     juce::Array<juce::var> list;
@@ -64,7 +78,7 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
 
 namespace
 {
-    // "--list-plugins" and "--list-params": supervised, replacing no file.
+    // "--list-plugins", "--list-params" and "--list-programs": supervised, replacing no file.
     class PluginQueryCommand final : public Command
     {
     public:
@@ -103,7 +117,8 @@ namespace
         return ExitCodes::succeeded;
     }
 
-    int listParams (const RenderOptions& options, ConsoleOutput& console)
+    // The synth loaded and patched as the render would, described.
+    int describeLoaded (const RenderOptions& options, ConsoleOutput& console, juce::var (*describe) (juce::AudioPluginInstance&))
     {
         juce::AudioPluginFormatManager formatManager;
         addHostedFormats (formatManager);
@@ -113,8 +128,18 @@ namespace
         if (instance == nullptr)
             return ExitCodes::synthNotLoaded;
 
-        console.printResultLine (toJsonText (describeParameters (*instance)));
+        console.printResultLine (toJsonText (describe (*instance)));
         return ExitCodes::succeeded;
+    }
+
+    int listParams (const RenderOptions& options, ConsoleOutput& console)
+    {
+        return describeLoaded (options, console, describeParameters);
+    }
+
+    int listPrograms (const RenderOptions& options, ConsoleOutput& console)
+    {
+        return describeLoaded (options, console, describePrograms);
     }
 }
 
@@ -126,6 +151,11 @@ std::unique_ptr<Command> parseListPluginsCommand (const juce::StringArray& token
 std::unique_ptr<Command> parseListParamsCommand (const juce::StringArray& tokens)
 {
     return std::make_unique<PluginQueryCommand> (parseRenderOptions (tokens), listParams);
+}
+
+std::unique_ptr<Command> parseListProgramsCommand (const juce::StringArray& tokens)
+{
+    return std::make_unique<PluginQueryCommand> (parseRenderOptions (tokens), listPrograms);
 }
 
 } // namespace quorvella

@@ -14,6 +14,10 @@ class ConsoleOutput;
     (null when continuous), automatable, discrete and boolean. */
 juce::var describeParameters (juce::AudioPluginInstance&);
 
+/** The loaded plugin's programs, for --list-programs: its name, the current program's number
+    (null when it has none) and the programs' names, in order (numbered from 0). */
+juce::var describePrograms (juce::AudioPluginInstance&);
+
 /** The classes of a bundle, for --list-plugins: name, category, instrument or not, manufacturer,
     input and output channel counts. */
 juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&);
@@ -25,5 +29,9 @@ std::unique_ptr<Command> parseListPluginsCommand (const juce::StringArray& token
 /** "--list-params", supervised: loads the synth as the render would (class, patch, rate and
     block size) and prints its parameters as one JSON line; 0, or 1 when it does not load. */
 std::unique_ptr<Command> parseListParamsCommand (const juce::StringArray& tokens);
+
+/** "--list-programs", supervised: loads the synth as --list-params does and prints its programs
+    as one JSON line; 0, or 1 when it does not load. */
+std::unique_ptr<Command> parseListProgramsCommand (const juce::StringArray& tokens);
 
 } // namespace quorvella

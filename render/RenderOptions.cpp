@@ -25,7 +25,7 @@ namespace
 SynthChoice readSynthChoice (const OptionReader& given)
 {
     return { given.text ("--synth=").value_or (startupSynthPath()), given.text ("--plugin=").value_or (juce::String()),
-             given.text ("--patch=").value_or (juce::String()), given.values ("--param=") };
+             given.text ("--patch=").value_or (juce::String()), given.values ("--param="), given.text ("--program=") };
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)

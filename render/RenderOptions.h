@@ -11,18 +11,19 @@ namespace quorvella
 {
 
 /** Which synth is loaded and how it is set up: the bundle, its class, the patch applied after
-    loading and the parameter settings applied after the patch ("NAME=VALUE", in command-line
-    order). */
+    loading, the program chosen after the patch and the parameter settings applied after that
+    ("NAME=VALUE", in command-line order). */
 struct SynthChoice
 {
     juce::String synthPath;
     juce::String pluginName;                // empty: the bundle's first class
     juce::String patchPath;
     juce::StringArray parameterSettings;
+    std::optional<juce::String> program;    // "--program=" as given: checked against the plugin's programs
 };
 
-/** The render options that choose the synth ("--synth=", "--plugin=", "--patch=", every
-    "--param="); the synth path defaults to the one located at start-up. */
+/** The render options that choose the synth ("--synth=", "--plugin=", "--patch=", "--program=",
+    every "--param="); the synth path defaults to the one located at start-up. */
 SynthChoice readSynthChoice (const OptionReader& renderOptions);
 
 /** The settings of one offline render. */

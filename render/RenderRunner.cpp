@@ -85,7 +85,7 @@ int RenderRunner::run()
     if (instance == nullptr)
         return ExitCodes::synthNotLoaded;
 
-    if (const auto refusal = applyParameterSettings (*instance, options.synth.parameterSettings))
+    if (const auto refusal = applyProgramAndParameters (*instance, options.synth))
     {
         console.printErrorLine ("RenderRunner: " + *refusal);
         return ExitCodes::notDone;

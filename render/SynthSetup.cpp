@@ -46,6 +46,25 @@ std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& i
     return std::nullopt;
 }
 
+std::optional<juce::String> applyProgramAndParameters (juce::AudioPluginInstance& instance, const SynthChoice& choice)
+{
+    if (choice.program.has_value())
+    {
+        const auto text = choice.program->trim();
+        const auto count = instance.getNumPrograms();
+        const auto number = text.getLargeIntValue();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9 || number >= count)
+            return "invalid --program= value " + *choice.program + ": "
+                 + (count > 0 ? formatText ("the plugin has %d programs, numbered from 0 to %d", count, count - 1)
+                              : juce::String ("the plugin has no programs"));
+
+        instance.setCurrentProgram (static_cast<int> (number));
+    }
+
+    return applyParameterSettings (instance, choice.parameterSettings);
+}
+
 juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className)
 {
     const auto bundle = resolvePath (bundlePath);

@@ -16,6 +16,12 @@ struct SynthChoice;
     nothing when all were. */
 std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance&, const juce::StringArray& settings);
 
+/** Chooses the program "--program=" names, when it names one, then applies the parameter
+    settings. Returns the message for a program that is not a whole number within the plugin's
+    programs, or for the first setting that cannot be applied; nothing when all were. A VST3
+    processor receives the program with its next block, before the settings' values. */
+std::optional<juce::String> applyProgramAndParameters (juce::AudioPluginInstance&, const SynthChoice&);
+
 /** The message for a bundle that loads but holds no class of the wanted name, listing the
     names it holds; empty when no name was asked for or the bundle holds none at all. */
 juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);

@@ -287,6 +287,61 @@ TEST_F (RenderControl, PluginClassesOfABundleThatHoldsTwo)
     EXPECT_NE (square, plain);
 }
 
+// The square class has a program for each waveform: listed with the current one, chosen by
+// number before the parameter settings (the same bytes as the waveform set by parameter); a
+// number that is not one of its programs is refused with the count, and nothing is written.
+TEST_F (RenderControl, ProgramsAreListedAndChosenByNumber)
+{
+    const auto pair = synthOption (test::referencePairBundle());
+    const std::string square = "--plugin=ReferenceSynthPair Square";
+
+    const auto listed = run ({ "--list-programs", pair, square });
+    EXPECT_EQ (listed.exitCode, 0) << listed.standardError;
+    EXPECT_EQ (listed.standardOutput, "{\"plugin\": \"ReferenceSynthPair Square\", \"current\": 2, \"programs\": [\"sine\", \"saw\", \"square\", \"triangle\"]}\n");
+    EXPECT_EQ (run ({ "--list-programs", pair }).standardOutput, "{\"plugin\": \"ReferenceSynthPair\", \"current\": null, \"programs\": []}\n");
+
+   #if JUCE_LINUX
+    const auto effect = juce::JSON::parse (juce::String (run ({ "--list-programs", synthOption (test::thirdPartyBundle()) }).standardOutput));
+    EXPECT_EQ (effect["programs"].size(), 4);
+    EXPECT_EQ (effect["programs"][0].toString(), "Zero");
+   #endif
+
+    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", pair, noteAt (0.0), "--seconds=0.3", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        juce::MemoryBlock bytes;
+        (work / out).loadFileAsData (bytes);
+        return bytes;
+    };
+
+    EXPECT_EQ (render ("sine-program.wav", { square, "--program=0" }), render ("sine-parameter.wav", { square, "--param=waveform=0" }));
+    // A parameter setting comes after the program.
+    EXPECT_EQ (render ("program-then-param.wav", { square, "--param=waveform=1", "--program=0" }), render ("triangle.wav", { square, "--program=3" }));
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        { { square, "--program=4" }, "invalid --program= value 4: the plugin has 4 programs, numbered from 0 to 3" },
+        { { square, "--program=-1" }, "invalid --program= value -1: the plugin has 4 programs, numbered from 0 to 3" },
+        { { "--program=0" }, "invalid --program= value 0: the plugin has no programs" },
+    };
+
+    for (const auto& [extra, message] : refused)
+    {
+        std::vector<std::string> arguments { "--render", pair, "--out=refused.wav" };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 2) << message;
+        EXPECT_EQ (result.standardError, std::string ("RenderRunner: ") + message + "\n");
+        EXPECT_FALSE ((work / "refused.wav").exists());
+    }
+
+    const auto check = run ({ "--check", pair, square, "--program=7", "--check-only=renders" });
+    EXPECT_EQ (check.exitCode, 2);
+    EXPECT_EQ (check.standardError, "CheckRunner: invalid --program= value 7: the plugin has 4 programs, numbered from 0 to 3\n");
+}
+
 // The framework's loader reads only the plain class information; a bundle that names its class in
 // Unicode alone (the reference instrument under a name in non-Latin letters) is listed and
 // rendered all the same, through a stand-in bundle in the temporary folder that goes with the
