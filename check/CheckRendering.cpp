@@ -35,7 +35,7 @@ Stimulus stimulus (const juce::AudioPluginInstance& plugin, double sampleRate, i
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples, double sampleRate, int blockSize,
                                  const ProcessCallWatch& watch)
 {
-    return renderOffline (plugin, s.events, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
+    return renderOffline (plugin, s.events, s.changes, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
 }
 
 ScriptEvent noteOnAt (double seconds, int note, int velocity)
@@ -70,6 +70,17 @@ juce::String releaseOutlastsTheCheck()
     return formatText ("a released note still sounds %.0f s after its note-off", longestRelease);
 }
 
+juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& plugin, const std::vector<ScriptEvent>& events, int totalSamples)
+{
+    return renderOffline (plugin, events, {}, totalSamples, checkRate, checkBlock, nullptr);
+}
+
+std::optional<juce::AudioBuffer<float>> renderNotesOnFreshInstance (const InstanceMaker& make, const std::vector<ScriptEvent>& events, int totalSamples)
+{
+    auto plugin = make (checkRate, checkBlock);
+    return plugin != nullptr ? std::optional<juce::AudioBuffer<float>> (renderNotes (*plugin, events, totalSamples)) : std::nullopt;
+}
+
 juce::AudioBuffer<float> renderWithMessageLoop (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples)
 {
     return render (plugin, s, totalSamples, checkRate, checkBlock,
@@ -87,7 +98,7 @@ void runMessageLoopFor (double seconds)
 
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int totalSamples)
 {
-    return renderOffline (plugin, {}, totalSamples, checkRate, checkBlock, nullptr);
+    return renderNotes (plugin, {}, totalSamples);
 }
 
 void letChangesArrive (juce::AudioPluginInstance& plugin)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckSuite.h"
 #include "render/EventScript.h"
 #include "render/OfflineRender.h"
 
@@ -15,11 +16,13 @@ constexpr double checkRate = 48000.0;
 constexpr int checkBlock = 512;
 
 /** What a check plays: a chord (or one note) until it is released, or for a plugin that takes no
-    MIDI, a 440 Hz tone at -12 dBFS into its input until then. */
+    MIDI, a 440 Hz tone at -12 dBFS into its input until then; and any parameter changes, each at
+    its sample. */
 struct Stimulus
 {
     std::vector<ScriptEvent> events;
     std::optional<juce::AudioBuffer<float>> input;
+    std::vector<ParameterChange> changes;
 };
 
 Stimulus stimulus (const juce::AudioPluginInstance&, double sampleRate, int totalSamples, double releaseSeconds,
@@ -37,6 +40,12 @@ juce::AudioBuffer<float> renderWithMessageLoop (juce::AudioPluginInstance&, cons
 
 /** Runs the message loop (on the message thread) for a time. */
 void runMessageLoopFor (double seconds);
+
+/** MIDI events alone (no input), rendered as render() does at the checks' rate and block size. */
+juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance&, const std::vector<ScriptEvent>& events, int totalSamples);
+
+/** The same on a fresh instance; nothing when none can be made. */
+std::optional<juce::AudioBuffer<float>> renderNotesOnFreshInstance (const InstanceMaker&, const std::vector<ScriptEvent>& events, int totalSamples);
 
 /** Renders nothing (no events, no input) at the checks' rate and block size. */
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance&, int totalSamples);
@@ -67,10 +76,12 @@ MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 
 /** Why a check that needs a note to end cannot judge a plugin whose released note did not. */
 juce::String releaseOutlastsTheCheck();
 
-/** A time just after half a second that falls on no block's or 16-sample stretch's start: the
-    checks of controllers play their events there, so that an instrument that mishandles events
-    at those starts (which blockSize judges) is still judged on the controller. */
-constexpr double offGridHalfSecond = 0.5 + 7.0 / checkRate;
+/** A time 7 samples after the given one, which (from a whole number of 16-sample stretches)
+    falls on no block's or 16-sample stretch's start: the checks of controllers, notes' ends and
+    releases play their events there, so that an instrument that mishandles events at those starts
+    (which blockSize judges) is still judged on what the check is about. */
+constexpr double offGrid (double seconds) { return seconds + 7.0 / checkRate; }
+constexpr double offGridHalfSecond = offGrid (0.5);
 
 /** A plugin whose processor and edit controller are separate components receives new
     parameter values in its processor with its next process call: one block is processed after

@@ -132,6 +132,7 @@ bool renderOffline (juce::AudioProcessor& processor,
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
                                         const std::vector<ScriptEvent>& events,
+                                        const std::vector<ParameterChange>& changes,
                                         int totalSamples,
                                         double sampleRate,
                                         int blockSize,
@@ -142,7 +143,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     output.clear();
     int position = 0;
 
-    renderOffline (processor, events, {}, totalSamples, sampleRate, blockSize, input,
+    renderOffline (processor, events, changes, totalSamples, sampleRate, blockSize, input,
                    [&] (const juce::AudioBuffer<float>& block)
                    {
                        for (int ch = 0; ch < 2; ++ch)

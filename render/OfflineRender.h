@@ -44,10 +44,11 @@ bool renderOffline (juce::AudioProcessor& processor,
                     const RenderedBlockSink& sink,
                     const ProcessCallWatch& watch = {});
 
-/** The same render without parameter changes, collected into a 2-channel buffer of the whole
-    length, for callers that want all of it in memory. */
+/** The same render collected into a 2-channel buffer of the whole length, for callers that want
+    all of it in memory. */
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
                                         const std::vector<ScriptEvent>& events,
+                                        const std::vector<ParameterChange>& changes,
                                         int totalSamples,
                                         double sampleRate,
                                         int blockSize,

@@ -37,9 +37,7 @@ namespace
             if (controller.has_value())
                 events.push_back (controllerAt (at, *controller, 0));
 
-            auto plugin = make (checkRate, checkBlock);
-            return plugin != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*plugin, { events, {} }, total, checkRate, checkBlock))
-                                     : std::nullopt;
+            return renderNotesOnFreshInstance (make, events, total);
         };
 
         const auto held = chord (std::nullopt);

@@ -5,7 +5,6 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
-#include "render/OfflineRender.h"
 
 namespace quorvella
 {
@@ -20,8 +19,8 @@ namespace
     // phase it cuts), and A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s.
     // No event falls on a 16-sample stretch's start (an instrument that drops events there is
     // blockSize's to judge).
-    constexpr double firstNoteAt = 0.2 + 7.0 / checkRate, notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 37.0 / checkRate;
-    constexpr double jumpsAt = 0.6 + 7.0 / checkRate, jumpNoteEndsAt = 1.0 + 7.0 / checkRate;
+    constexpr double firstNoteAt = offGrid (0.2), notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 37.0 / checkRate;
+    constexpr double jumpsAt = offGrid (0.6), jumpNoteEndsAt = offGrid (1.0);
 
     int clickSample (double seconds)    { return static_cast<int> (std::round (seconds * checkRate)); }
     juce::Range<int> steadyStretch (double from, double to)  { return { clickSample (from), clickSample (to) }; }
@@ -49,27 +48,12 @@ namespace
         if (plugin == nullptr)
             return notMade ("clicks");
 
-        const auto a4 = [] (double from, double to)
-        {
-            return std::vector<ScriptEvent> { { from * 1000.0, juce::MidiMessage::noteOn (1, 69, static_cast<juce::uint8> (100)) },
-                                              { to * 1000.0, juce::MidiMessage::noteOff (1, 69) } };
-        };
-        const auto play = [&] (juce::AudioPluginInstance& instance, const std::vector<ScriptEvent>& notes, const std::vector<ParameterChange>& changes)
-        {
-            // Long enough for the steady sound after the last event.
-            const auto total = clickSample (notes.back().atMs / 1000.0 + 0.1);
-            juce::AudioBuffer<float> out (2, total);
-            int position = 0;
-            renderOffline (instance, notes, changes, total, checkRate, checkBlock, nullptr,
-                           [&] (const juce::AudioBuffer<float>& block)
-                           {
-                               for (int ch = 0; ch < 2; ++ch)
-                                   out.copyFrom (ch, position, block, ch, 0, block.getNumSamples());
+        const auto a4 = [] (double from, double to) { return std::vector<ScriptEvent> { noteOnAt (from, 69), noteOffAt (to, 69) }; };
 
-                               position += block.getNumSamples();
-                               return true;
-                           });
-            return out;
+        // Each render long enough for the steady sound after its last event.
+        const auto play = [] (juce::AudioPluginInstance& instance, const std::vector<ScriptEvent>& notes, const std::vector<ParameterChange>& changes)
+        {
+            return render (instance, { notes, {}, changes }, clickSample (notes.back().atMs / 1000.0 + 0.1), checkRate, checkBlock);
         };
 
         // Each note's start against its steady sound after it; its end against the steady sound

@@ -36,7 +36,7 @@ namespace
         // A second of playing (its first tenth left out: a plugin's first blocks may cost more),
         // then ten seconds of tail: a decaying filter or feedback path takes seconds to fall
         // from the audible into the subnormal range.
-        constexpr double releasedAt = 1.0 + 7.0 / checkRate, settled = 0.1;
+        constexpr double releasedAt = offGrid (1.0), settled = 0.1;
         const auto releaseSample = static_cast<int> (std::round (releasedAt * checkRate));
         const auto total = static_cast<int> ((releasedAt + longestRelease) * checkRate);
         std::vector<double> playing, tail;

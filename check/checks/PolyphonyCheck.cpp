@@ -31,7 +31,7 @@ namespace
             events.push_back (noteOffAt (1.0, key));
 
         const auto total = static_cast<int> (1.5 * checkRate);
-        auto out = render (*plugin, { events, {} }, total, checkRate, checkBlock);
+        auto out = renderNotes (*plugin, events, total);
         const auto levels = levelsOf (out);
         juce::String failure;
 

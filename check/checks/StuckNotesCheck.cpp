@@ -92,12 +92,9 @@ namespace
 
     CheckResult stuckNotes (const InstanceMaker& make, int)
     {
-        const auto renderFor = [&] (const std::vector<ScriptEvent>& events, double seconds) -> std::optional<juce::AudioBuffer<float>>
+        const auto renderFor = [&] (const std::vector<ScriptEvent>& events, double seconds)
         {
-            auto plugin = make (checkRate, checkBlock);
-            const auto total = static_cast<int> (seconds * checkRate);
-            return plugin != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*plugin, { events, {} }, total, checkRate, checkBlock))
-                                     : std::nullopt;
+            return renderNotesOnFreshInstance (make, events, static_cast<int> (seconds * checkRate));
         };
 
         auto measured = jsonObject ({});

@@ -30,8 +30,7 @@ namespace
         // in that second leaves nothing for the pedal to hold.
         const auto endLimit = *release.seconds * 1.1 + 0.1;
         const auto total = static_cast<int> ((pedalUp + endLimit + 1.0) * checkRate);
-        auto out = render (*pedalled, { { controllerAt (0.0, 64, 127), noteOnAt (0.0, 69), noteOffAt (noteOff, 69), controllerAt (pedalUp, 64, 0) }, {} },
-                           total, checkRate, checkBlock);
+        auto out = renderNotes (*pedalled, { controllerAt (0.0, 64, 127), noteOnAt (0.0, 69), noteOffAt (noteOff, 69), controllerAt (pedalUp, 64, 0) }, total);
 
         const auto window = [] (const juce::AudioBuffer<float>& audio)
         {
@@ -39,7 +38,7 @@ namespace
         };
 
         const auto held = window (out), released = window (release.audio),
-                   neverReleased = window (render (*unreleased, { { noteOnAt (0.0, 69) }, {} }, static_cast<int> (pedalUp * checkRate), checkRate, checkBlock));
+                   neverReleased = window (renderNotes (*unreleased, { noteOnAt (0.0, 69) }, static_cast<int> (pedalUp * checkRate)));
 
         if (neverReleased < released + audibleDb)
             return notApplicable ("sustain",

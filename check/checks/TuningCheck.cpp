@@ -45,7 +45,7 @@ namespace
 
         for (int note = lowest; note <= highest; ++note)
         {
-            auto out = render (*plugin, { { noteOnAt (0.0, note), noteOffAt (0.35, note) }, {} }, total, checkRate, checkBlock);
+            auto out = renderNotes (*plugin, { noteOnAt (0.0, note), noteOffAt (0.35, note) }, total);
             const auto reading = estimatePitch (out.getReadPointer (0, from), to - from, checkRate);
             ringOut (*plugin);
 

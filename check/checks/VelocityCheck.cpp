@@ -29,7 +29,7 @@ namespace
             if (plugin == nullptr)
                 return notMade ("velocity");
 
-            auto out = render (*plugin, { { noteOnAt (0.0, 69, v), noteOffAt (0.4, 69) }, {} }, total, checkRate, checkBlock);
+            auto out = renderNotes (*plugin, { noteOnAt (0.0, 69, v), noteOffAt (0.4, 69) }, total);
             // The held note's level, its attack left out; silence counts as -100 dBFS.
             const auto level = juce::jmax (silentDbFs, levelsOf (out, static_cast<int> (0.05 * checkRate), static_cast<int> (0.4 * checkRate)).rmsDbFs);
             measured.getDynamicObject()->setProperty (juce::String (v), static_cast<double> (level));

@@ -29,6 +29,18 @@ namespace
             return "--script=note.json";
         }
 
+        // The bytes of the WAV file a 0.3 s render of noteAt (0) with the pair bundle writes.
+        juce::MemoryBlock pairRenderBytes (const std::string& out, std::vector<std::string> extra)
+        {
+            std::vector<std::string> arguments { "--render", synthOption (test::referencePairBundle()), noteAt (0.0), "--seconds=0.3", "--out=" + out };
+            arguments.insert (arguments.end(), extra.begin(), extra.end());
+            const auto result = run (arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.standardError;
+            juce::MemoryBlock bytes;
+            (work / out).loadFileAsData (bytes);
+            return bytes;
+        }
+
         // The first sample of the left channel that is not silent; -1 for none.
         static int firstSound (const juce::AudioBuffer<float>& samples)
         {
@@ -266,21 +278,10 @@ TEST_F (RenderControl, PluginClassesOfABundleThatHoldsTwo)
 
     // The second class is the first with a square wave: the same bytes as the first class with
     // its waveform parameter set to square (the third of four choices).
-    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
-    {
-        std::vector<std::string> arguments { "--render", pair, noteAt (0.0), "--seconds=0.3", "--out=" + out };
-        arguments.insert (arguments.end(), extra.begin(), extra.end());
-        const auto result = run (arguments);
-        EXPECT_EQ (result.exitCode, 0) << result.standardError;
-        juce::MemoryBlock bytes;
-        (work / out).loadFileAsData (bytes);
-        return bytes;
-    };
-
-    const auto square = render ("square.wav", { "--plugin=ReferenceSynthPair Square" });
-    const auto plainAsSquare = render ("plain-square.wav", { "--param=waveform=0.6666667" });
-    const auto byDefault = render ("default.wav", {});
-    const auto plain = render ("plain.wav", { "--plugin=ReferenceSynthPair" });
+    const auto square = pairRenderBytes ("square.wav", { "--plugin=ReferenceSynthPair Square" });
+    const auto plainAsSquare = pairRenderBytes ("plain-square.wav", { "--param=waveform=0.6666667" });
+    const auto byDefault = pairRenderBytes ("default.wav", {});
+    const auto plain = pairRenderBytes ("plain.wav", { "--plugin=ReferenceSynthPair" });
 
     EXPECT_EQ (square, plainAsSquare);
     EXPECT_EQ (byDefault, plain);
@@ -306,20 +307,9 @@ TEST_F (RenderControl, ProgramsAreListedAndChosenByNumber)
     EXPECT_EQ (effect["programs"][0].toString(), "Zero");
    #endif
 
-    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
-    {
-        std::vector<std::string> arguments { "--render", pair, noteAt (0.0), "--seconds=0.3", "--out=" + out };
-        arguments.insert (arguments.end(), extra.begin(), extra.end());
-        const auto result = run (arguments);
-        EXPECT_EQ (result.exitCode, 0) << result.standardError;
-        juce::MemoryBlock bytes;
-        (work / out).loadFileAsData (bytes);
-        return bytes;
-    };
-
-    EXPECT_EQ (render ("sine-program.wav", { square, "--program=0" }), render ("sine-parameter.wav", { square, "--param=waveform=0" }));
+    EXPECT_EQ (pairRenderBytes ("sine-program.wav", { square, "--program=0" }), pairRenderBytes ("sine-parameter.wav", { square, "--param=waveform=0" }));
     // A parameter setting comes after the program.
-    EXPECT_EQ (render ("program-then-param.wav", { square, "--param=waveform=1", "--program=0" }), render ("triangle.wav", { square, "--program=3" }));
+    EXPECT_EQ (pairRenderBytes ("program-then-param.wav", { square, "--param=waveform=1", "--program=0" }), pairRenderBytes ("triangle.wav", { square, "--program=3" }));
 
     const std::pair<std::vector<std::string>, const char*> refused[] = {
         { { square, "--program=4" }, "invalid --program= value 4: the plugin has 4 programs, numbered from 0 to 3" },

@@ -26,7 +26,7 @@ TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
         noteOnAt (21.3333333, 5), noteOnAt (2000.0, 6),
     };
 
-    renderOffline (processor, events, 2 * 512, renderRate, 512, nullptr);
+    renderOffline (processor, events, {}, 2 * 512, renderRate, 512, nullptr);
 
     struct Expected { int blockStart, offset, note; };
     const Expected expected[] = { { 0, 0, 1 }, { 0, 480, 2 }, { 512, 0, 3 }, { 512, 448, 4 }, { 512, 511, 5 } };
@@ -50,7 +50,7 @@ TEST (OfflineRender, BlocksCoverExactlyTheLength)
     for (const auto& c : cases)
     {
         test::RecordingPlugin processor (0, 2);
-        const auto output = renderOffline (processor, {}, c.samples, renderRate, 512, nullptr);
+        const auto output = renderOffline (processor, {}, {}, c.samples, renderRate, 512, nullptr);
 
         EXPECT_EQ (processor.blockLengths(), c.blocks) << c.samples;
         EXPECT_EQ (output.getNumChannels(), 2);
@@ -65,7 +65,7 @@ TEST (OfflineRender, ProcessingWidthCoversEveryPluginChannel)
     for (const auto& [inputs, outputs] : shapes)
     {
         test::RecordingPlugin processor (inputs, outputs);
-        renderOffline (processor, {}, 100, renderRate, 512, nullptr);
+        renderOffline (processor, {}, {}, 100, renderRate, 512, nullptr);
         EXPECT_EQ (processor.blockWidths().front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
     }
 }
@@ -83,7 +83,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
 
     {
         test::RecordingPlugin processor (2, 2);
-        const auto output = renderOffline (processor, {}, 1000, renderRate, 512, &mono);
+        const auto output = renderOffline (processor, {}, {}, 1000, renderRate, 512, &mono);
 
         EXPECT_EQ (output.getSample (0, 0), 1.0f);
         EXPECT_EQ (output.getSample (1, 600), 601.0f);
@@ -93,7 +93,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
     }
     {
         test::RecordingPlugin processor (4, 2);
-        const auto output = renderOffline (processor, {}, 1000, renderRate, 512, &quad);
+        const auto output = renderOffline (processor, {}, {}, 1000, renderRate, 512, &quad);
 
         EXPECT_EQ (output.getSample (0, 999), 1.0f);
         EXPECT_EQ (output.getSample (1, 999), 2.0f);
