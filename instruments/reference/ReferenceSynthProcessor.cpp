@@ -177,7 +177,11 @@ namespace
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    processingThread = std::this_thread::get_id();
+    const auto fault = static_cast<Fault> (faultIndex.load());
+
+    // Only the fault of threads watches which thread is inside.
+    if (fault == Fault::racesParameters)
+        processingThread = std::this_thread::get_id();
 
     const auto numSamples = buffer.getNumSamples();
     const auto numIn = getTotalNumInputChannels();
@@ -197,8 +201,6 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         voiceBuffer.setSize (2, numSamples, false, false, true);
 
     voiceBuffer.clear();
-
-    const auto fault = static_cast<Fault> (faultIndex.load());
 
     if (fault == Fault::crashesOnMono && getMainBusNumOutputChannels() == 1)
         crashOnPurpose();       // as code that writes a second channel it assumes is there
@@ -247,9 +249,8 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             break;
     }
 
-    const auto inLastProgram = getNumPrograms() > 1 && getCurrentProgram() == getNumPrograms() - 1;
-
-    if ((fault == Fault::voiceOverflow && synth.overranItsVoices()) || (fault == Fault::nanProgram && inLastProgram)
+    if ((fault == Fault::voiceOverflow && synth.overranItsVoices())
+        || (fault == Fault::nanProgram && getNumPrograms() > 1 && getCurrentProgram() == getNumPrograms() - 1)
         || (fault == Fault::racesParameters && torn))
         for (int ch = 0; ch < numOut; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(), numSamples);
@@ -259,7 +260,9 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
-    processingThread = std::thread::id();
+
+    if (fault == Fault::racesParameters)
+        processingThread = std::thread::id();
 }
 
 void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
