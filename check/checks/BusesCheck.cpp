@@ -86,13 +86,19 @@ namespace
 
             plugin->releaseResources();
 
-            if (! plugin->setBusesLayout (layout))
+            // A layout the plugin takes is judged only as it holds once prepared: a layout
+            // accepted and then left is reported as the plugin kept it.
+            const auto taken = plugin->setBusesLayout (layout);
+
+            if (taken)
+                plugin->prepareToPlay (checkRate, checkBlock);
+
+            if (! taken || plugin->getBusesLayout() != layout)
             {
-                measured.getDynamicObject()->setProperty (figure, "refused: " + describe (layout));
+                measured.getDynamicObject()->setProperty (figure, "refused: " + describe (layout)
+                                                                      + (taken ? " (it kept " + describe (plugin->getBusesLayout()) + ")" : juce::String()));
                 continue;
             }
-
-            plugin->prepareToPlay (checkRate, checkBlock);
             const auto total = static_cast<int> (1.5 * checkRate);
             const auto rendered = render (*plugin, stimulus (*plugin, checkRate, total, 1.0), total, checkRate, checkBlock);
 

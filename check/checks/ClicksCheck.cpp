@@ -65,6 +65,11 @@ namespace
                 notes.push_back (event);
 
         auto plain = play (*plugin, notes, {});
+
+        // A silent note has no start or end to judge, and hides any jump.
+        if (levelsOf (plain).peakDbFs < silentDbFs)
+            return notApplicable ("clicks", "A4 is silent");
+
         std::vector<JudgedEvent> judged { { "the note's start", {} }, { "the note-off", {} } };
 
         for (size_t i = 0; i < notes.size(); ++i)

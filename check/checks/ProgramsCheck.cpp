@@ -60,6 +60,8 @@ namespace
         juce::StringArray notFinite, soundDifferent, differInDetail;
         std::optional<CheckAudio> audio;
         float largestLoudnessDb = 0.0f, largestSampleDbFs = -144.0f;
+        std::optional<juce::AudioBuffer<float>> firstProgram;
+        int unlikeTheFirst = 0;     // programs that sound otherwise than the first: choosing one did something
 
         for (int program = 0; program < judged; ++program)
         {
@@ -81,6 +83,11 @@ namespace
                 continue;
             }
 
+            if (! firstProgram.has_value())
+                firstProgram = *alone;
+            else if (sampleDifference (*alone, *firstProgram, sameDbFs).firstSample >= 0)
+                ++unlikeTheFirst;
+
             const auto loudness = loudnessDifference (*back, *alone, checkRate);
             const auto samples = sampleDifference (*back, *alone, sameDbFs);
             largestLoudnessDb = juce::jmax (largestLoudnessDb, loudness.largestDb);
@@ -101,7 +108,7 @@ namespace
         const auto measured = jsonObject ({ { "programs", count }, { "judged", judged }, { "largestLoudnessDifferenceDb", static_cast<double> (largestLoudnessDb) },
                                             { "largestDifferenceDbFs", static_cast<double> (largestSampleDbFs) },
                                             { "notFinite", juce::var (notFinite) }, { "soundDifferentChosenAgain", juce::var (soundDifferent) },
-                                            { "differInDetailChosenAgain", juce::var (differInDetail) } });
+                                            { "differInDetailChosenAgain", juce::var (differInDetail) }, { "unlikeTheFirst", unlikeTheFirst } });
         const auto limits = jsonObject ({ { "nanCount", 0 }, { "infCount", 0 }, { "loudnessDifferenceDbAtMost", loudnessLimit },
                                           { failsOnSamples ? "largestDifferenceDbFsAtMost" : "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } });
 
@@ -113,6 +120,12 @@ namespace
             failure = "chosen again after the next program, programs sound different (loudness): " + soundDifferent.joinIntoString (", ");
         else if (! differInDetail.isEmpty())
             (failsOnSamples ? failure : warning) = "chosen again after the next program, programs differ beyond -90 dBFS: " + differInDetail.joinIntoString (", ");
+
+        // Programs that all sound alike say nothing of switching between them: the choice may
+        // never have reached the plugin.
+        if (failure.isEmpty() && warning.isEmpty() && unlikeTheFirst == 0)
+            return notApplicable ("programs", formatText ("all %d programs judged sound as the first: choosing one changed nothing the check could hear", judged),
+                                  measured);
 
         const auto v = failure.isNotEmpty() ? Verdict::failed : warning.isNotEmpty() ? Verdict::warning : Verdict::passed;
         const auto finding = failure.isNotEmpty() ? failure

@@ -100,6 +100,7 @@ namespace
         auto measured = jsonObject ({});
         auto* figures = measured.getDynamicObject();
         juce::StringArray failures, unjudged;
+        auto anySound = false;
         std::optional<CheckAudio> audio;
 
         for (const auto& sequence : hostileSequences())
@@ -111,6 +112,7 @@ namespace
                 return notMade ("stuckNotes");
 
             const auto politeEnd = endAfterLastEvent (*polite, politeLastOff);
+            anySound = anySound || quietFrom (*polite, silentDbFs) > 0;
 
             if (! politeEnd.has_value())
             {
@@ -148,6 +150,10 @@ namespace
             if (! audio.has_value())
                 audio = CheckAudio { std::move (*hostile), std::nullopt, checkRate, sequence.name };
         }
+
+        // Silent notes end at once however they are played.
+        if (failures.isEmpty() && ! anySound)
+            return notApplicable ("stuckNotes", "the notes are silent");
 
         if (failures.isEmpty() && unjudged.size() == static_cast<int> (hostileSequences().size()))
             return notApplicable ("stuckNotes", releaseOutlastsTheCheck());

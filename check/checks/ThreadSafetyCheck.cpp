@@ -17,11 +17,12 @@ namespace
     constexpr double longestWaitSeconds = 60.0;
 
     // What the audio thread rendered; shared with it, so that a thread that never returns does
-    // not outlive what it writes to.
+    // not outlive what it writes to. It starts once the first round of changes is made, so that
+    // a plugin that processes fast cannot finish before anything changed.
     struct AudioThreadResult
     {
         juce::AudioBuffer<float> audio;
-        std::atomic<bool> done { false };
+        std::atomic<bool> changing { false }, done { false };
     };
 
     CheckResult threadSafety (const InstanceMaker& make, int)
@@ -46,6 +47,9 @@ namespace
 
         std::thread audioThread ([result, instance, played, total]
         {
+            while (! result->changing)
+                std::this_thread::yield();
+
             result->audio = render (*instance, played, total, checkRate, checkBlock);
             result->done = true;
         });
@@ -60,6 +64,7 @@ namespace
                 parameters[i]->setValueNotifyingHost (static_cast<float> (std::fmod (0.5 + 0.6180339887 * static_cast<double> (rounds + static_cast<int> (i)), 1.0)));
 
             ++rounds;
+            result->changing = true;
 
             // The message loop every 5 ms, as an editor's thread runs it between its changes.
             if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= pumped + 5.0)

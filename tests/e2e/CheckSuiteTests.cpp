@@ -241,6 +241,21 @@ TEST_F (CheckSuite, ProgramsAreJudgedOneByOne)
     }
 }
 
+// Silent notes end at once, have no start or end to click at, and sound alike in every program:
+// such checks say they cannot judge rather than pass.
+TEST_F (CheckSuite, SilenceLeavesNothingToJudge)
+{
+    const auto result = run ({ "--check", synthOption (test::referencePairBundle()), "--plugin=ReferenceSynthPair Square",
+                               patch ("silent.json", R"({"output": "silent"})"), "--check-only=stuckNotes,programs,clicks" });
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
+    EXPECT_EQ (checks.at ("stuckNotes")["summary"].toString(), "not applicable: the notes are silent");
+    EXPECT_EQ (checks.at ("programs")["summary"].toString(),
+               "not applicable: all 4 programs judged sound as the first: choosing one changed nothing the check could hear");
+    EXPECT_EQ (checks.at ("clicks")["summary"].toString(), "not applicable: A4 is silent");
+}
+
 // A warning is reported but does not fail the suite; the level decides which checks run and
 // which limits apply, and the report, the lines and the JUnit file say so.
 TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
