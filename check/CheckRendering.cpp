@@ -57,12 +57,14 @@ MeasuredRelease measureRelease (juce::AudioPluginInstance& plugin, double releas
 {
     const auto total = static_cast<int> ((releasedAt + longestRelease) * checkRate);
     MeasuredRelease measured { render (plugin, stimulus (plugin, checkRate, total, releasedAt, { note }), total, checkRate, checkBlock), {} };
-    const auto quiet = quietFrom (measured.audio, silentDbFs);
-
-    if (quiet < total)
-        measured.seconds = juce::jmax (0.0, quiet / checkRate - releasedAt);
-
+    measured.seconds = soundsOnAfter (measured.audio, releasedAt);
     return measured;
+}
+
+std::optional<double> soundsOnAfter (const juce::AudioBuffer<float>& audio, double seconds)
+{
+    const auto quiet = quietFrom (audio, silentDbFs);
+    return quiet < audio.getNumSamples() ? std::optional<double> (juce::jmax (0.0, quiet / checkRate - seconds)) : std::nullopt;
 }
 
 juce::String releaseOutlastsTheCheck()

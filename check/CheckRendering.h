@@ -73,6 +73,10 @@ struct MeasuredRelease
 
 MeasuredRelease measureRelease (juce::AudioPluginInstance&, double releasedAt = 0.5, int note = 69);
 
+/** How long audio sounds on (above -100 dBFS) after a time, at least 0 s; nothing when it still
+    sounds at its end. */
+std::optional<double> soundsOnAfter (const juce::AudioBuffer<float>&, double seconds);
+
 /** Why a check that needs a note to end cannot judge a plugin whose released note did not. */
 juce::String releaseOutlastsTheCheck();
 

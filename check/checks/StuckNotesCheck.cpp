@@ -82,14 +82,6 @@ namespace
         return sequences;
     }
 
-    // How long a render goes on sounding after its last event: nothing when it still sounds at
-    // its end.
-    std::optional<double> endAfterLastEvent (const juce::AudioBuffer<float>& audio, double lastEventSeconds)
-    {
-        const auto quietAt = quietFrom (audio, silentDbFs);
-        return quietAt < audio.getNumSamples() ? std::optional<double> (juce::jmax (0.0, quietAt / checkRate - lastEventSeconds)) : std::nullopt;
-    }
-
     CheckResult stuckNotes (const InstanceMaker& make, int)
     {
         const auto renderFor = [&] (const std::vector<ScriptEvent>& events, double seconds)
@@ -111,7 +103,7 @@ namespace
             if (! polite.has_value())
                 return notMade ("stuckNotes");
 
-            const auto politeEnd = endAfterLastEvent (*polite, politeLastOff);
+            const auto politeEnd = soundsOnAfter (*polite, politeLastOff);
             anySound = anySound || quietFrom (*polite, silentDbFs) > 0;
 
             if (! politeEnd.has_value())
@@ -132,7 +124,7 @@ namespace
             if (! hostile.has_value())
                 return notMade ("stuckNotes");
 
-            const auto hostileEnd = endAfterLastEvent (*hostile, hostileLastOff);
+            const auto hostileEnd = soundsOnAfter (*hostile, hostileLastOff);
             figures->setProperty (sequence.figure, hostileEnd.has_value() ? juce::var (*hostileEnd) : juce::var());
             figures->setProperty (juce::String (sequence.figure).replace ("EndS", "PoliteEndS"), *politeEnd);
 
