@@ -98,6 +98,94 @@ std::vector<ScriptEvent> mergeEvents (const std::vector<ScriptEvent>& first, con
     return result;
 }
 
+namespace
+{
+    // The number of data bytes a channel voice message with this status byte carries.
+    int dataBytesAfter (int status)
+    {
+        const auto kind = status & 0xf0;
+        return kind == 0xc0 || kind == 0xd0 ? 1 : 2;
+    }
+
+    // Why a "message" value is not one channel voice message, or nothing when it is one.
+    std::optional<juce::String> whyNotAVoiceMessage (const juce::var& message)
+    {
+        const auto* bytes = message.getArray();
+
+        if (bytes == nullptr || bytes->isEmpty())
+            return "\"message\" must be an array of the message's bytes";
+
+        for (const auto& byte : *bytes)
+            if (! isNumber (byte) || ! (static_cast<double> (byte) >= 0.0 && static_cast<double> (byte) <= 255.0)
+                || static_cast<double> (byte) != std::floor (static_cast<double> (byte)))
+                return "\"message\" must hold whole numbers from 0 to 255";
+
+        const auto status = static_cast<int> (bytes->getReference (0));
+
+        if (status < 0x80 || status > 0xef)
+            return "\"message\" must start with the status byte of a channel voice message (128 to 239)";
+
+        if (bytes->size() != 1 + dataBytesAfter (status))
+            return "\"message\" with status byte " + juce::String (status) + " must have " + juce::String (dataBytesAfter (status))
+                 + (dataBytesAfter (status) == 1 ? " data byte" : " data bytes");
+
+        for (int i = 1; i < bytes->size(); ++i)
+            if (static_cast<int> (bytes->getReference (i)) > 127)
+                return juce::String ("\"message\" must have data bytes from 0 to 127");
+
+        return std::nullopt;
+    }
+}
+
+std::vector<ScriptEvent> parseScriptMidi (const juce::var& midi, juce::StringArray& problems)
+{
+    std::vector<ScriptEvent> result;
+
+    if (midi.isVoid())
+        return result;
+
+    const auto* items = midi.getArray();
+
+    if (items == nullptr)
+    {
+        problems.add ("\"midi\" skipped: it is not an array");
+        return result;
+    }
+
+    for (int i = 0; i < items->size(); ++i)
+    {
+        const auto& element = items->getReference (i);
+        const auto skipped = "midi[" + juce::String (i) + "] skipped: ";
+        const auto atMs = element.getProperty ("atMs", 0.0);
+        const auto message = element.getProperty ("message", {});
+
+        if (! element.isObject())
+        {
+            problems.add (skipped + "it is not an object");
+        }
+        else if (! isNumber (atMs))
+        {
+            problems.add (skipped + "\"atMs\" must be a number");
+        }
+        else if (const auto why = whyNotAVoiceMessage (message))
+        {
+            problems.add (skipped + *why);
+        }
+        else
+        {
+            const auto& bytes = *message.getArray();
+            const auto data1 = static_cast<int> (bytes[1]);
+            const auto data2 = bytes.size() > 2 ? static_cast<int> (bytes[2]) : 0;
+            const auto status = static_cast<int> (bytes[0]);
+            result.push_back ({ static_cast<double> (atMs),
+                                bytes.size() > 2 ? juce::MidiMessage (status, data1, data2) : juce::MidiMessage (status, data1) });
+        }
+    }
+
+    std::stable_sort (result.begin(), result.end(), playsBefore);
+    return result;
+}
+
 std::vector<AutomationItem> parseAutomation (const juce::var& automation, juce::StringArray& problems)
 {
     std::vector<AutomationItem> result;
@@ -157,7 +245,8 @@ EventScript loadEventScript (const juce::String& path)
     const auto script = parseJsonWithinDepth (file.loadFileAsString());
     EventScript result;
     result.events = parseScriptEvents (script.getProperty ("events", {}));
-    result.automation = parseAutomation (script.getProperty ("automation", {}), result.automationProblems);
+    result.midi = parseScriptMidi (script.getProperty ("midi", {}), result.problems);
+    result.automation = parseAutomation (script.getProperty ("automation", {}), result.problems);
     return result;
 }
 

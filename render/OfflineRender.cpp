@@ -104,7 +104,12 @@ bool renderOffline (juce::AudioProcessor& processor,
         for (int partStart = 0; partStart < length;)
         {
             for (; nextChange != changes.end() && nextChange->sample <= start + partStart; ++nextChange)
-                nextChange->parameter->setValueNotifyingHost (nextChange->value);
+            {
+                if (nextChange->program >= 0)
+                    processor.setCurrentProgram (nextChange->program);
+                else
+                    nextChange->parameter->setValueNotifyingHost (nextChange->value);
+            }
 
             const auto partEnd = nextChange != changes.end() ? juce::jmin (length, nextChange->sample - start) : length;
 

@@ -92,14 +92,15 @@ int RenderRunner::run()
     }
 
     auto script = loadEventScript (options.scriptPath);
-    RenderPlan plan { mergeEvents (script.events, fileEvents),
-                      resolveAutomation (*instance, script.automation, options.sampleRate, totalSamples, script.automationProblems),
-                      {}, totalSamples, *tailSamples };
+    RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), fileEvents), {}, {}, totalSamples, *tailSamples };
+    const auto automation = resolveAutomation (*instance, script.automation, options.sampleRate, totalSamples, script.problems);
+    const auto programs = takeProgramChanges (plan.events, instance->getNumPrograms(), options.sampleRate, totalSamples, script.problems);
+    plan.changes = mergeChanges (programs, automation);
 
     if (script.unreadable.has_value())
         console.printErrorLine ("RenderRunner: warning -- could not read script " + options.scriptPath + ": " + *script.unreadable);
 
-    for (const auto& problem : script.automationProblems)
+    for (const auto& problem : script.problems)
         console.printErrorLine ("RenderRunner: warning -- " + problem);
 
     if (options.inputWavPath.isNotEmpty())

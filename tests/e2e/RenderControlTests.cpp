@@ -7,6 +7,7 @@
 #include "analysis/RenderPlot.h"
 #include "support/AudioFiles.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,81 @@ TEST_F (RenderControl, ProgramsAreListedAndChosenByNumber)
     const auto check = run ({ "--check", pair, square, "--program=7", "--check-only=renders" });
     EXPECT_EQ (check.exitCode, 2);
     EXPECT_EQ (check.standardError, "CheckRunner: invalid --program= value 7: the plugin has 4 programs, numbered from 0 to 3\n");
+}
+
+// Program changes in a script's "midi" items and in MIDI files choose the plugin's program at
+// their sample, as "--program=" does before the first; other messages of the "midi" array reach
+// the plugin as MIDI at their sample (a sustain pedal holds a released note).
+TEST_F (RenderControl, ScriptMidiAndFileProgramChangesReachThePluginAtTheirSample)
+{
+    const auto pair = synthOption (test::referencePairBundle());
+    const std::string square = "--plugin=ReferenceSynthPair Square";
+    (work / "sine-at-start.json").replaceWithText (R"({"events": [{"midi": 69, "velocity": 127}, {"atMs": 500, "type": "noteOff", "midi": 69}],
+                                                      "midi": [{"atMs": 0, "message": [192, 0]}, {"atMs": 100, "message": [199, 9]}]})");
+
+    const auto throughScript = run ({ "--render", pair, square, "--script=sine-at-start.json", "--seconds=0.3", "--out=script.wav" });
+    EXPECT_EQ (throughScript.exitCode, 0);
+    EXPECT_EQ (throughScript.standardError,
+               "RenderRunner: warning -- program change to 9 at 100 ms skipped: the plugin has 4 programs, numbered from 0 to 3\n");
+    juce::MemoryBlock scriptBytes;
+    (work / "script.wav").loadFileAsData (scriptBytes);
+    EXPECT_EQ (scriptBytes, pairRenderBytes ("sine-program.wav", { square, "--program=0" }));
+
+    // A MIDI file plays a note, changes the square (program 2, the class's default) to a sine at
+    // 150 ms on channel 3, and plays another note at 200 ms. A note keeps the waveform it started
+    // with: the render is the square's until the second note, which is a sine.
+    const auto renderFile = [&] (const std::string& name, bool withChange)
+    {
+        juce::MidiMessageSequence music;
+        music.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+        music.addEvent (juce::MidiMessage::noteOff (1, 69), 96);
+        music.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 192);
+        music.addEvent (juce::MidiMessage::noteOff (1, 69), 384);
+
+        if (withChange)
+            music.addEvent (juce::MidiMessage::programChange (3, 0), 144);
+
+        music.updateMatchedPairs();
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (music);
+        (work / (name + ".mid")).deleteFile();
+        juce::FileOutputStream out (work / (name + ".mid"));
+        EXPECT_TRUE (out.openedOk() && file.writeTo (out, 1));
+        out.flush();
+
+        const auto result = run ({ "--render", pair, square, "--midi=" + name + ".mid", "--seconds=0.5", "--bit-depth=32", "--out=" + name + ".wav" });
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return test::readAudioFile (work / (name + ".wav")).samples;
+    };
+
+    const auto withChange = renderFile ("changed", true);
+    const auto asSquare = renderFile ("square", false);
+    const auto secondNote = 9600;
+    ASSERT_EQ (withChange.getNumSamples(), 24000);
+
+    for (int i = 0; i < secondNote; ++i)
+        ASSERT_EQ (withChange.getSample (0, i), asSquare.getSample (0, i)) << i;
+
+    int differing = 0;
+
+    for (int i = secondNote; i < withChange.getNumSamples(); ++i)
+        differing += withChange.getSample (0, i) != asSquare.getSample (0, i) ? 1 : 0;
+
+    EXPECT_GT (differing, (withChange.getNumSamples() - secondNote) / 2);
+
+    // The pedal goes down at 100 ms, before the key is let go at 200 ms.
+    (work / "pedal.json").replaceWithText (R"({"events": [{"midi": 69, "velocity": 127}, {"atMs": 200, "type": "noteOff", "midi": 69}],
+                                               "midi": [{"atMs": 100, "message": [176, 64, 127]}, {"message": [176, 64]}]})");
+    (work / "no-pedal.json").replaceWithText (R"({"events": [{"midi": 69, "velocity": 127}, {"atMs": 200, "type": "noteOff", "midi": 69}]})");
+    const auto held = run ({ "--render", synthOption(), "--script=pedal.json", "--seconds=1", "--out=held.wav" });
+    EXPECT_EQ (held.exitCode, 0);
+    EXPECT_EQ (held.standardError, "RenderRunner: warning -- midi[1] skipped: \"message\" with status byte 176 must have 2 data bytes\n");
+    ASSERT_EQ (run ({ "--render", synthOption(), "--script=no-pedal.json", "--seconds=1", "--out=released.wav" }).exitCode, 0);
+
+    const auto lateness = [] (const juce::AudioBuffer<float>& samples) { return samples.getMagnitude (0, 36000, 12000); };
+    EXPECT_GT (lateness (test::readAudioFile (work / "held.wav").samples), 0.1f);
+    EXPECT_EQ (lateness (test::readAudioFile (work / "released.wav").samples), 0.0f);
 }
 
 // The framework's loader reads only the plain class information; a bundle that names its class in

@@ -39,18 +39,55 @@ namespace
         }
     }
 
-    void checkAutomation (const EventScript& loaded, const juce::var& script)
+    // How many of the problems reported are about the array named (its items, or the array itself).
+    int problemsAbout (const EventScript& loaded, const juce::String& name)
     {
-        // Every item is either kept or reported, never both, and kept items are valid and in time order.
-        const auto automation = script.getProperty ("automation", {});
-        const auto* items = automation.getArray();
-        const auto kept = static_cast<int> (loaded.automation.size());
-        const auto reported = loaded.automationProblems.size();
+        int count = 0;
+
+        for (const auto& problem : loaded.problems)
+            if (problem.startsWith (name + "[") || problem.startsWith ("\"" + name + "\""))
+                ++count;
+
+        return count;
+    }
+
+    // Every item of an array is either kept or reported, never both.
+    void checkKeptOrReported (const EventScript& loaded, const juce::var& script, const juce::String& name, int kept)
+    {
+        const auto value = script.getProperty (juce::Identifier (name), {});
+        const auto* items = value.getArray();
+        const auto reported = problemsAbout (loaded, name);
 
         if (items != nullptr)
-            QUORVELLA_FUZZ_CHECK (kept + reported == items->size(), juce::String (kept) + " + " + juce::String (reported));
+            QUORVELLA_FUZZ_CHECK (kept + reported == items->size(), name + ": " + juce::String (kept) + " + " + juce::String (reported));
         else
-            QUORVELLA_FUZZ_CHECK (kept == 0 && reported == (automation.isVoid() ? 0 : 1), juce::String (reported));
+            QUORVELLA_FUZZ_CHECK (kept == 0 && reported == (value.isVoid() ? 0 : 1), name + ": " + juce::String (reported));
+    }
+
+    void checkMidi (const EventScript& loaded, const juce::var& script)
+    {
+        // Kept messages are channel voice messages of their own length, in time order.
+        checkKeptOrReported (loaded, script, "midi", static_cast<int> (loaded.midi.size()));
+
+        for (size_t i = 0; i < loaded.midi.size(); ++i)
+        {
+            const auto& message = loaded.midi[i].message;
+            const auto* bytes = message.getRawData();
+            const auto kind = bytes[0] & 0xf0;
+            QUORVELLA_FUZZ_CHECK (bytes[0] >= 0x80 && bytes[0] < 0xf0, message.getDescription());
+            QUORVELLA_FUZZ_CHECK (message.getRawDataSize() == (kind == 0xc0 || kind == 0xd0 ? 2 : 3), message.getDescription());
+
+            for (int b = 1; b < message.getRawDataSize(); ++b)
+                QUORVELLA_FUZZ_CHECK (bytes[b] < 0x80, message.getDescription());
+
+            QUORVELLA_FUZZ_CHECK (i == 0 || loaded.midi[i - 1].atMs <= loaded.midi[i].atMs, juce::String ((int) i));
+        }
+    }
+
+    void checkAutomation (const EventScript& loaded, const juce::var& script)
+    {
+        // Kept items are valid and in time order.
+        checkKeptOrReported (loaded, script, "automation", static_cast<int> (loaded.automation.size()));
 
         for (size_t i = 0; i < loaded.automation.size(); ++i)
         {
@@ -74,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QUORVELLA_FUZZ_CHECK (depth <= maxNestingDepth, "nesting depth " + juce::String (depth));
 
     checkEvents (events, script);
+    checkMidi (loaded, script);
     checkAutomation (loaded, script);
 
     // The loader is parseScriptEvents on the "events" member: both give the same events.

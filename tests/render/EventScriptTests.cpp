@@ -168,4 +168,66 @@ TEST (EventScript, AutomationItemsAreKeptInTimeOrderOrReportedOnce)
     EXPECT_TRUE (absent.isEmpty());
 }
 
+// Any channel voice message of any channel is kept as its bytes, in time order; anything else
+// is reported once with its index and skipped.
+TEST (EventScript, MidiItemsAreVoiceMessagesOrReportedOnce)
+{
+    juce::StringArray problems;
+    const auto midi = parseScriptMidi (juce::JSON::parse (R"([
+        {"atMs": 250, "message": [176, 64, 127]},
+        {"message": [207, 3]},
+        {"atMs": 250, "message": [239, 0, 64]},
+        {"atMs": 100, "message": [161, 60, 20.0]},
+        {"atMs": 10, "message": [208, 90]},
+        "x",
+        {"atMs": "10", "message": [192, 1]},
+        {"atMs": 10},
+        {"atMs": 10, "message": []},
+        {"atMs": 10, "message": [240, 1, 2]},
+        {"atMs": 10, "message": [127, 1]},
+        {"atMs": 10, "message": [192, 1, 2]},
+        {"atMs": 10, "message": [144, 60]},
+        {"atMs": 10, "message": [144, 128, 1]},
+        {"atMs": 10, "message": [144, 60, 1.5]},
+        {"atMs": 10, "message": [144, 60, 256]},
+        {"atMs": 10, "message": "144 60 1"}
+    ])"), problems);
+
+    const std::pair<double, std::vector<int>> kept[] = {
+        { 0.0, { 207, 3 } }, { 10.0, { 208, 90 } }, { 100.0, { 161, 60, 20 } }, { 250.0, { 176, 64, 127 } }, { 250.0, { 239, 0, 64 } },
+    };
+
+    ASSERT_EQ (midi.size(), std::size (kept));
+
+    for (size_t i = 0; i < midi.size(); ++i)
+    {
+        EXPECT_EQ (midi[i].atMs, kept[i].first) << i;
+        const auto* bytes = midi[i].message.getRawData();
+        EXPECT_EQ (std::vector<int> (bytes, bytes + midi[i].message.getRawDataSize()), kept[i].second) << i;
+    }
+
+    EXPECT_EQ (problems, juce::StringArray ({
+        "midi[5] skipped: it is not an object",
+        "midi[6] skipped: \"atMs\" must be a number",
+        "midi[7] skipped: \"message\" must be an array of the message's bytes",
+        "midi[8] skipped: \"message\" must be an array of the message's bytes",
+        "midi[9] skipped: \"message\" must start with the status byte of a channel voice message (128 to 239)",
+        "midi[10] skipped: \"message\" must start with the status byte of a channel voice message (128 to 239)",
+        "midi[11] skipped: \"message\" with status byte 192 must have 1 data byte",
+        "midi[12] skipped: \"message\" with status byte 144 must have 2 data bytes",
+        "midi[13] skipped: \"message\" must have data bytes from 0 to 127",
+        "midi[14] skipped: \"message\" must hold whole numbers from 0 to 255",
+        "midi[15] skipped: \"message\" must hold whole numbers from 0 to 255",
+        "midi[16] skipped: \"message\" must be an array of the message's bytes",
+    }));
+
+    juce::StringArray notArray;
+    EXPECT_TRUE (parseScriptMidi (juce::JSON::parse (R"({"atMs": 1})"), notArray).empty());
+    EXPECT_EQ (notArray, juce::StringArray ({ "\"midi\" skipped: it is not an array" }));
+
+    juce::StringArray absent;
+    EXPECT_TRUE (parseScriptMidi ({}, absent).empty());
+    EXPECT_TRUE (absent.isEmpty());
+}
+
 } // namespace quorvella
