@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "OfflineRender.h"
+#include "WarmUp.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "hosting/SynthLocator.h"
@@ -89,6 +90,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             options.tailSeconds = seconds;
         else
             refuse ("--tail=", *tail, "the longest tail must be a positive number of seconds");
+    }
+
+    if (const auto warmUp = given.text ("--warmup="))
+    {
+        const auto seconds = strictNumber (*warmUp).value_or (-1.0);
+
+        if (seconds >= 0.0 && seconds <= longestWarmUpSeconds)
+            options.warmUpSeconds = seconds;
+        else
+            refuse ("--warmup=", *warmUp, "the warm-up must be a number of seconds from 0 to 600");
     }
 
     if (const auto tolerance = given.text ("--tolerance-db="))

@@ -12,6 +12,7 @@
 #include "RenderProgress.h"
 #include "audiofile/SampleSpool.h"
 #include "SynthSetup.h"
+#include "WarmUp.h"
 #include "audiofile/WavFiles.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
@@ -90,6 +91,9 @@ int RenderRunner::run()
         console.printErrorLine ("RenderRunner: " + *refusal);
         return ExitCodes::notDone;
     }
+
+    if (options.warmUpSeconds > 0.0)
+        warmUp (*instance, renderLengthInSamples (options.warmUpSeconds, options.sampleRate).value_or (0), options.sampleRate, options.blockSize);
 
     auto script = loadEventScript (options.scriptPath);
     RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), fileEvents), {}, {}, totalSamples, *tailSamples };

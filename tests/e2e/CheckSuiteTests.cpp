@@ -18,13 +18,6 @@ namespace
 {
     struct CheckSuite : test::HarnessProcess
     {
-        // A patch of the reference instrument with these state members.
-        std::string patch (const juce::String& name, const juce::String& state)
-        {
-            (work / name).replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
-            return "--patch=" + name.toStdString();
-        }
-
         static std::map<juce::String, juce::var> checksOf (const juce::var& report)
         {
             std::map<juce::String, juce::var> checks;
@@ -109,7 +102,7 @@ TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
     // wrapper's one allocation per block.
     const Case cases[] = {
         { synthOption (test::referenceNoInputBundle()), {}, 0 },
-        { synthOption(), patch ("allocate.json", R"({"fault": "allocate"})"), 3 },
+        { synthOption(), referencePatch ("allocate.json", R"({"fault": "allocate"})"), 3 },
     };
 
     for (const auto& c : cases)
@@ -189,7 +182,7 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.state);
-        std::vector<std::string> arguments { "--check", synthOption(), patch ("fault.json", c.state) };
+        std::vector<std::string> arguments { "--check", synthOption(), referencePatch ("fault.json", c.state) };
         arguments.insert (arguments.end(), c.extra.begin(), c.extra.end());
         const auto result = run (arguments);
         EXPECT_EQ (result.exitCode, 6) << result.standardError;
@@ -223,7 +216,7 @@ TEST_F (CheckSuite, ProgramsAreJudgedOneByOne)
     const Case cases[] = {
         { { synthOption (test::referencePairBundle()), "--plugin=ReferenceSynthPair Square" }, 0,
           "4 of 4 programs play finite audio and sound the same chosen again" },
-        { { synthOption (test::referencePairBundle()), "--plugin=ReferenceSynthPair Square", patch ("nan-program.json", R"({"fault": "nanProgram"})") }, 6,
+        { { synthOption (test::referencePairBundle()), "--plugin=ReferenceSynthPair Square", referencePatch ("nan-program.json", R"({"fault": "nanProgram"})") }, 6,
           "programs give NaN or Inf: 4 \"triangle\" (96000 NaN, 0 Inf)" },
         { { synthOption() }, 0, "not applicable: the plugin has no programs to choose from" },
     };
@@ -246,7 +239,7 @@ TEST_F (CheckSuite, ProgramsAreJudgedOneByOne)
 TEST_F (CheckSuite, SilenceLeavesNothingToJudge)
 {
     const auto result = run ({ "--check", synthOption (test::referencePairBundle()), "--plugin=ReferenceSynthPair Square",
-                               patch ("silent.json", R"({"output": "silent"})"), "--check-only=stuckNotes,programs,clicks" });
+                               referencePatch ("silent.json", R"({"output": "silent"})"), "--check-only=stuckNotes,programs,clicks" });
     EXPECT_EQ (result.exitCode, 0) << result.standardError;
 
     const auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
@@ -260,7 +253,7 @@ TEST_F (CheckSuite, SilenceLeavesNothingToJudge)
 // which limits apply, and the report, the lines and the JUnit file say so.
 TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
 {
-    const auto controlRate = patch ("control-rate.json", R"({"fault": "controlRate"})");
+    const auto controlRate = referencePatch ("control-rate.json", R"({"fault": "controlRate"})");
 
     const auto warned = run ({ "--check", synthOption(), controlRate, "--check-only=blockSize", "--junit=warned.xml" });
     EXPECT_EQ (warned.exitCode, 0) << warned.standardError;
@@ -300,7 +293,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
 // under test, what it was compared with, and their plot, named in the report.
 TEST_F (CheckSuite, TheJudgedAudioOfChecksIsWrittenWhereAsked)
 {
-    const auto failing = run ({ "--check", synthOption(), patch ("nan.json", R"({"fault": "nan"})"), "--check-only=renders,deterministic",
+    const auto failing = run ({ "--check", synthOption(), referencePatch ("nan.json", R"({"fault": "nan"})"), "--check-only=renders,deterministic",
                                 "--check-audio=evidence" });
     EXPECT_EQ (failing.exitCode, 6) << failing.standardError;
     auto checks = checksOf (juce::JSON::parse (juce::String (failing.standardOutput)));
@@ -310,7 +303,7 @@ TEST_F (CheckSuite, TheJudgedAudioOfChecksIsWrittenWhereAsked)
     EXPECT_TRUE (checks.at ("deterministic")["audio"].isVoid());      // it passed (NaN against NaN is the same)
     EXPECT_EQ ((work / "evidence").getNumberOfChildFiles (juce::File::findFiles), 2);
 
-    const auto all = run ({ "--check", synthOption(), patch ("control-rate.json", R"({"fault": "controlRate"})"), "--check-only=blockSize,release",
+    const auto all = run ({ "--check", synthOption(), referencePatch ("control-rate.json", R"({"fault": "controlRate"})"), "--check-only=blockSize,release",
                             "--check-audio=all", "--check-audio-all" });
     EXPECT_EQ (all.exitCode, 0) << all.standardError;
     checks = checksOf (juce::JSON::parse (juce::String (all.standardOutput)));

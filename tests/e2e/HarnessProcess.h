@@ -53,6 +53,15 @@ struct HarnessProcess : testing::Test
         return examplesFolder().getChildFile (name).getFullPathName().toStdString();
     }
 
+    /** Writes a patch file of the reference instrument whose payload is this state (its JSON
+        members, such as {"fault": "nan"}) into the work folder; returns its "--patch=" option. */
+    std::string referencePatch (const juce::String& name, const juce::String& state) const
+    {
+        const auto file = work / name;
+        file.replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
+        return "--patch=" + file.getFullPathName().toStdString();
+    }
+
     std::string path (const char* relative) const
     {
         return (work / relative).getFullPathName().toStdString();

@@ -17,13 +17,6 @@ namespace
         {
             return juce::JSON::parse ((work / "tasks/agent-results/live-metrics.json").loadFileAsString());
         }
-
-        std::string patch (const char* name, const juce::String& settings)
-        {
-            const auto file = work / name;
-            file.replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (settings) + "\"}");
-            return "--patch=" + file.getFullPathName().toStdString();
-        }
     };
 
     juce::StringArray lines (const std::string& text) { return juce::StringArray::fromLines (juce::String (text).trimEnd()); }
@@ -105,12 +98,12 @@ TEST_F (LiveRenderCommand, ZeroSecondsStillWritesTheResult)
 
 TEST_F (LiveRenderCommand, SilentAndLeftOnlyInstrumentsAreNotBothAudible)
 {
-    const auto silent = run ({ "--render-live", synthOption(), patch ("silent.json", R"({"output": "silent"})") });
+    const auto silent = run ({ "--render-live", synthOption(), referencePatch ("silent.json", R"({"output": "silent"})") });
     ASSERT_EQ (silent.exitCode, 0) << silent.standardError;
     EXPECT_EQ (static_cast<double> (liveMetrics()["devCh0Db"]), -144.0);
     EXPECT_FALSE (static_cast<bool> (liveMetrics()["bothSpeakersAudible"]));
 
-    const auto left = run ({ "--render-live", synthOption(), patch ("left.json", R"({"output": "left"})") });
+    const auto left = run ({ "--render-live", synthOption(), referencePatch ("left.json", R"({"output": "left"})") });
     ASSERT_EQ (left.exitCode, 0) << left.standardError;
     EXPECT_FALSE (static_cast<bool> (liveMetrics()["bothSpeakersAudible"]));
     EXPECT_GT (static_cast<double> (liveMetrics()["imbalanceDb"]), 40.0);
@@ -183,7 +176,7 @@ TEST_F (LiveRenderCommand, CallbackSwitchesFromTheEnvironment)
     }
 
     // The injected sidechain tone passes through the instrument even with the note silenced.
-    const auto injected = run ({ "--render-live", synthOption(), "--seconds=0.5", patch ("mute.json", R"({"gain": 0})") },
+    const auto injected = run ({ "--render-live", synthOption(), "--seconds=0.5", referencePatch ("mute.json", R"({"gain": 0})") },
                                { { "QUORVELLA_INJECT_SIDECHAIN", std::string ("1") } });
     ASSERT_EQ (injected.exitCode, 0) << injected.standardError;
     EXPECT_NEAR (static_cast<double> (liveMetrics()["devCh0Db"]), 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.5);

@@ -23,10 +23,8 @@ namespace
         // A patch file whose payload is the reference instrument's state with this fault.
         std::string faultPatch (const char* fault, int afterMs = 0)
         {
-            const auto state = juce::String (R"({"fault": ")") + fault + R"(", "faultAfterMs": )" + juce::String (afterMs) + "}";
-            const auto file = work / (juce::String (fault) + ".json");
-            file.replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
-            return "--patch=" + file.getFullPathName().toStdString();
+            return referencePatch (juce::String (fault) + ".json",
+                                   juce::String (R"({"fault": ")") + fault + R"(", "faultAfterMs": )" + juce::String (afterMs) + "}");
         }
 
         // Earlier results in the output files, for checking that they survive.

@@ -116,11 +116,10 @@ TEST_F (RenderControl, RateBlockSizeAndDepthShapeTheWavAndTheMetrics)
 TEST_F (RenderControl, FloatFilesKeepWhatPcmFilesLimit)
 {
     // The reference instrument at gain 4 with a full-velocity note goes well past full scale.
-    const juce::String state (R"({"gain": 4, "waveform": "square"})");
-    (work / "loud.json").replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
+    const auto loud = referencePatch ("loud.json", R"({"gain": 4, "waveform": "square"})");
 
     for (const auto* depth : { "24", "32" })
-        ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--patch=loud.json", "--seconds=0.3",
+        ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), loud, "--seconds=0.3",
                           std::string ("--out=") + depth + ".wav", std::string ("--bit-depth=") + depth }).exitCode, 0);
 
     EXPECT_LE (test::readAudioFile (work / "24.wav").samples.getMagnitude (0, 0, 14400), 1.0f);
@@ -406,6 +405,41 @@ TEST_F (RenderControl, ScriptMidiAndFileProgramChangesReachThePluginAtTheirSampl
     const auto lateness = [] (const juce::AudioBuffer<float>& samples) { return samples.getMagnitude (0, 36000, 12000); };
     EXPECT_GT (lateness (test::readAudioFile (work / "held.wav").samples), 0.1f);
     EXPECT_EQ (lateness (test::readAudioFile (work / "released.wav").samples), 0.0f);
+}
+
+// A warm-up processes silence in real time, discarded, before the render: an instrument that is
+// silent for its first second after loading (as one loading samples in the background) then
+// sounds from the first note, and one that is ready anyway renders the same samples.
+TEST_F (RenderControl, AWarmUpReadiesAnInstrumentThatLoadsInTheBackground)
+{
+    const auto loading = referencePatch ("loading.json", R"({"fault": "silentFirstSecond"})");
+    const auto peakOf = [&] (std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", synthOption(), noteAt (0.0), loading, "--seconds=0.3", "--out=warm.wav" };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return test::readAudioFile (work / "warm.wav").samples.getMagnitude (0, 0, 14400);
+    };
+
+    EXPECT_EQ (peakOf ({}), 0.0f);
+    EXPECT_GT (peakOf ({ "--warmup=1.1" }), 0.4f);
+
+    juce::MemoryBlock cold, warm;
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.3", "--out=cold.wav" }).exitCode, 0);
+    ASSERT_EQ (run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.3", "--out=warm.wav", "--warmup=0.2" }).exitCode, 0);
+    (work / "cold.wav").loadFileAsData (cold);
+    (work / "warm.wav").loadFileAsData (warm);
+    EXPECT_EQ (cold, warm);
+
+    for (const auto* value : { "-1", "601", "soon", "" })
+    {
+        const auto refused = run ({ "--render", synthOption(), std::string ("--warmup=") + value, "--out=refused.wav" });
+        EXPECT_EQ (refused.exitCode, 2) << value;
+        EXPECT_EQ (refused.standardError, std::string ("RenderRunner: invalid --warmup= value ") + value
+                                              + ": the warm-up must be a number of seconds from 0 to 600\n");
+        EXPECT_FALSE ((work / "refused.wav").exists());
+    }
 }
 
 // The framework's loader reads only the plain class information; a bundle that names its class in
