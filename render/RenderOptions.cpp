@@ -102,6 +102,18 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             refuse ("--warmup=", *warmUp, "the warm-up must be a number of seconds from 0 to 600");
     }
 
+    if (const auto channels = given.text ("--out-channels="))
+    {
+        const auto count = given.integer ("--out-channels=").value_or (0);
+
+        if (*channels == "all")
+            options.outChannels = allOutputChannels;
+        else if (count >= 1 && count <= mostOutChannels)
+            options.outChannels = count;
+        else
+            refuse ("--out-channels=", *channels, "the WAV's channels must be all or a whole number from 1 to 256");
+    }
+
     if (const auto tolerance = given.text ("--tolerance-db="))
     {
         const auto db = strictNumber (*tolerance).value_or (std::nan (""));

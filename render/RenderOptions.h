@@ -26,6 +26,12 @@ struct SynthChoice
     every "--param="); the synth path defaults to the one located at start-up. */
 SynthChoice readSynthChoice (const OptionReader& renderOptions);
 
+/** "--out-channels=all": the WAV holds every output channel of the plugin. */
+constexpr int allOutputChannels = 0;
+
+/** The most output channels "--out-channels=" may name. */
+constexpr int mostOutChannels = 256;
+
 /** The settings of one offline render. */
 struct RenderOptions
 {
@@ -48,6 +54,7 @@ struct RenderOptions
     int bitDepth = 24;
     TimeLimit timeLimit;                    // "--timeout=", for the supervisor
     double warmUpSeconds = 0.0;             // silence processed and discarded before the render
+    std::optional<int> outChannels;         // "--out-channels=": how many output channels the WAV holds (default 2), or allOutputChannels
 
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
         in the table's order; the render must not start while there are any. */
@@ -61,13 +68,13 @@ struct RenderOptions
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
     "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
-    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", and every
+    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", and every
     "--param="): each value is the text after the token's first "=" (possibly empty), the last
     occurrence winning; other tokens are ignored. Every value is checked here: a length that is
     negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole
     number of Hz from 8000 to 384000, a depth other than 16, 24 or 32, a tail that is not a
-    positive number of seconds, a warm-up that is not a number of seconds from 0 to 600, or a
-    tolerance that is not a number is refused, and so are two
+    positive number of seconds, a warm-up that is not a number of seconds from 0 to 600, a channel
+    count that is neither "all" nor a whole number from 1 to 256, or a tolerance that is not a number is refused, and so are two
     outputs naming one file (a refused time limit is the supervisor's to say); a block size
     outside 1 to 8192 is warned about and the default kept. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);

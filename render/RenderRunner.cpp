@@ -29,7 +29,8 @@ namespace quorvella
 
 namespace
 {
-    constexpr int outputChannels = 2;
+    // The channels the metrics describe: the first two, whatever the WAV holds.
+    constexpr int measuredChannels = 2;
 }
 
 RenderRunner::RenderRunner (RenderOptions o, ConsoleOutput& consoleToUse)
@@ -92,11 +93,16 @@ int RenderRunner::run()
         return ExitCodes::notDone;
     }
 
+    const auto wavChannels = wavChannelsFor (*instance);
+
+    if (! wavChannels.has_value())
+        return ExitCodes::notDone;
+
     if (options.warmUpSeconds > 0.0)
         warmUp (*instance, renderLengthInSamples (options.warmUpSeconds, options.sampleRate).value_or (0), options.sampleRate, options.blockSize);
 
     auto script = loadEventScript (options.scriptPath);
-    RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), fileEvents), {}, {}, totalSamples, *tailSamples };
+    RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), fileEvents), {}, {}, totalSamples, *tailSamples, *wavChannels };
     const auto automation = resolveAutomation (*instance, script.automation, options.sampleRate, totalSamples, script.problems);
     const auto programs = takeProgramChanges (plan.events, instance->getNumPrograms(), options.sampleRate, totalSamples, script.problems);
     plan.changes = mergeChanges (programs, automation);
@@ -188,6 +194,24 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
     return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
 }
 
+std::optional<int> RenderRunner::wavChannelsFor (const juce::AudioProcessor& instance)
+{
+    if (! options.outChannels.has_value())
+        return measuredChannels;
+
+    const auto outputs = instance.getTotalNumOutputChannels();
+
+    if (*options.outChannels == allOutputChannels)
+        return juce::jmax (1, outputs);
+
+    if (*options.outChannels <= outputs)
+        return *options.outChannels;
+
+    console.printErrorLine (formatText ("RenderRunner: invalid --out-channels= value %d: the plugin has %d output channel%s",
+                                        *options.outChannels, outputs, outputs == 1 ? "" : "s"));
+    return std::nullopt;
+}
+
 bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds)
 {
     auto midi = readMidiFileEvents (resolvePath (options.midiPath));
@@ -218,18 +242,18 @@ bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& s
 
 std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& instance, const RenderPlan& plan)
 {
-    auto wav = WavFileWriter::open (resolvePath (options.outPath), outputChannels, options.sampleRate, options.bitDepth);
+    auto wav = WavFileWriter::open (resolvePath (options.outPath), plan.wavChannels, options.sampleRate, options.bitDepth);
 
     if (wav == nullptr)
         return std::nullopt;
 
     // Without a tail the length is known and the metrics follow the render; with one, the
     // samples wait in a spool until the tail has ended.
-    RenderMetricsAccumulator metrics (outputChannels, plan.totalSamples, options.sampleRate);
+    RenderMetricsAccumulator metrics (measuredChannels, plan.totalSamples, options.sampleRate);
     std::unique_ptr<SampleSpool> spool;
 
     if (plan.maxTailSamples > 0)
-        spool = std::make_unique<SampleSpool> (outputChannels);
+        spool = std::make_unique<SampleSpool> (measuredChannels);
 
     RenderProgress progress (console, options.sampleRate, plan.totalSamples);
     QuietWatch quiet (options.sampleRate);
@@ -239,7 +263,7 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
     {
         // The WAV file and the metrics take each block on a second thread, in order, while the
         // plugin renders the next one.
-        BlockConsumerThread store (outputChannels,
+        BlockConsumerThread store (juce::jmax (measuredChannels, plan.wavChannels),
                                    [&] (const float* const* channels, int numSamples)
                                    {
                                        if (spool != nullptr)
@@ -292,7 +316,7 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
         if (spool == nullptr)
             return metrics.getResult();
 
-        RenderMetricsAccumulator withTail (outputChannels, plan.totalSamples + tailRendered, options.sampleRate);
+        RenderMetricsAccumulator withTail (measuredChannels, plan.totalSamples + tailRendered, options.sampleRate);
 
         if (! spool->replay ([&] (const float* const* channels, int numSamples) { withTail.addBlock (channels, numSamples); }))
             return std::nullopt;

@@ -32,7 +32,7 @@ public:
 
 private:
     /** What one render plays: events and parameter changes in time order, the input audio, the
-        length, and the longest tail after it (0: none). */
+        length, and the longest tail after it (0: none); and how many channels the WAV holds. */
     struct RenderPlan
     {
         std::vector<ScriptEvent> events;
@@ -40,7 +40,13 @@ private:
         std::optional<juce::AudioBuffer<float>> input;
         int totalSamples = 0;
         int maxTailSamples = 0;
+        int wavChannels = 2;    // the plugin's first output channels, in bus order, that the WAV holds
     };
+
+    /** The number of channels the WAV holds: 2 without --out-channels=, else the count it gives
+        or all the plugin's output channels; nothing, after a message, when the plugin has fewer
+        output channels than asked for. */
+    std::optional<int> wavChannelsFor (const juce::AudioProcessor&);
 
     /** Reads the --midi= file's events and, without --seconds=, the length it sets. False, after
         a message, when it cannot be read or makes the render too long. */

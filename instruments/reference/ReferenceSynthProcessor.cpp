@@ -228,8 +228,11 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     const auto voiceGain = gain.load();
 
+    // The main pair carries the voices at the gain; every further output channel at a level of
+    // its own, 1 / (channel + 1) of that (a third on channel 2, a tenth on channel 9), so that a
+    // host's routing of the outputs shows in what each carries.
     for (int ch = 0; ch < numOut; ++ch)
-        buffer.addFrom (ch, 0, voiceBuffer, juce::jmin (ch, 1), 0, numSamples, voiceGain);
+        buffer.addFrom (ch, 0, voiceBuffer, juce::jmin (ch, 1), 0, numSamples, ch < 2 ? voiceGain : voiceGain / static_cast<float> (ch + 1));
 
     switch (static_cast<OutputMode> (outputIndex.load()))
     {

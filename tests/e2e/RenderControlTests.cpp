@@ -442,6 +442,67 @@ TEST_F (RenderControl, AWarmUpReadiesAnInstrumentThatLoadsInTheBackground)
     }
 }
 
+// The WAV holds as many of the plugin's outputs as asked for, in bus order: the ten-output
+// instrument's channels each at their own level. The metrics describe the first two whatever
+// the WAV holds.
+TEST_F (RenderControl, TheWavHoldsThePluginsFirstOutputsOrAllOfThem)
+{
+    const auto tenOut = synthOption (test::referenceTenOutputBundle());
+    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", tenOut, noteAt (0.0), "--seconds=0.3", "--bit-depth=32", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        return run (arguments);
+    };
+
+    const auto pair = render ("pair.wav", {});
+    const auto all = render ("all.wav", { "--out-channels=all" });
+    ASSERT_EQ (all.exitCode, 0) << all.standardError;
+    EXPECT_EQ (all.standardOutput, pair.standardOutput);
+
+    const auto wav = test::readAudioFile (work / "all.wav").samples;
+    ASSERT_EQ (wav.getNumChannels(), 10);
+    const auto mainPeak = wav.getMagnitude (0, 0, wav.getNumSamples());
+    EXPECT_GT (mainPeak, 0.1f);
+    EXPECT_EQ (wav.getMagnitude (1, 0, wav.getNumSamples()), mainPeak);
+
+    for (int ch = 2; ch < 10; ++ch)
+        EXPECT_NEAR (wav.getMagnitude (ch, 0, wav.getNumSamples()), mainPeak / static_cast<float> (ch + 1), 1.0e-6f) << ch;
+
+    for (const auto& [count, channels] : { std::pair<std::string, int> { "1", 1 }, { "3", 3 }, { "10", 10 } })
+    {
+        ASSERT_EQ (render ("some.wav", { "--out-channels=" + count }).exitCode, 0) << count;
+        const auto some = test::readAudioFile (work / "some.wav").samples;
+        ASSERT_EQ (some.getNumChannels(), channels);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < some.getNumSamples(); ++i)
+                ASSERT_EQ (some.getSample (ch, i), wav.getSample (ch, i)) << count << " channel " << ch << " sample " << i;
+    }
+
+   #if JUCE_LINUX
+    // A mono effect from a Debian package: all its outputs are one.
+    const auto effect = run ({ "--render", synthOption (test::thirdPartyBundle()), "--out-channels=all", "--seconds=0.1", "--out=effect.wav" });
+    ASSERT_EQ (effect.exitCode, 0) << effect.standardError;
+    EXPECT_EQ (test::readAudioFile (work / "effect.wav").samples.getNumChannels(), 1);
+   #endif
+
+    const std::pair<std::string, std::string> refused[] = {
+        { "11", "invalid --out-channels= value 11: the plugin has 10 output channels" },
+        { "0", "invalid --out-channels= value 0: the WAV's channels must be all or a whole number from 1 to 256" },
+        { "257", "invalid --out-channels= value 257: the WAV's channels must be all or a whole number from 1 to 256" },
+        { "All", "invalid --out-channels= value All: the WAV's channels must be all or a whole number from 1 to 256" },
+    };
+
+    for (const auto& [value, message] : refused)
+    {
+        const auto result = render ("refused.wav", { "--out-channels=" + value });
+        EXPECT_EQ (result.exitCode, 2) << value;
+        EXPECT_EQ (result.standardError, "RenderRunner: " + message + "\n");
+        EXPECT_FALSE ((work / "refused.wav").exists());
+    }
+}
+
 // The framework's loader reads only the plain class information; a bundle that names its class in
 // Unicode alone (the reference instrument under a name in non-Latin letters) is listed and
 // rendered all the same, through a stand-in bundle in the temporary folder that goes with the
