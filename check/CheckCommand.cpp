@@ -31,7 +31,7 @@ namespace
         {
             auto instance = loadSynthAndPatch (formatManager, options.synth, sampleRate, blockSize, "CheckRunner", console);
 
-            if (instance != nullptr && (refusal = applyProgramAndParameters (*instance, options.synth)).has_value())
+            if (instance != nullptr && (refusal = applySynthSettings (*instance, options.synth)).has_value())
                 return nullptr;
 
             return instance;

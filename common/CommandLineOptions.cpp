@@ -28,6 +28,7 @@ namespace
 
         { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
+        { "--preset=",      K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 preset file (.vstpreset) loaded after the patch, before --program= and --param=" },
         { "--script=",      K::prefix, M::render, O::last, V::path,   quotesKept, "event script (default: no events)" },
         { "--midi=",        K::prefix, M::render, O::last, V::path,   quotesKept, "Standard MIDI File (format 0 or 1) played along with the script's events" },
         { "--seconds=",     K::prefix, M::render, O::last, V::number, quotesKept, "render length in seconds (default 2; with --midi=: the file's last event + 2)" },
@@ -49,6 +50,8 @@ namespace
         { "--tolerance-db=", K::prefix, M::render, O::last, V::number, quotesKept, "largest sample difference that still counts as the same, in dBFS (default -90)" },
         { "--junit=",       K::prefix, M::render, O::last, V::path,   quotesKept, "JUnit XML report of the comparison (or with --check of the checks)" },
         { "--plot=",        K::prefix, M::render, O::last, V::path,   quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)" },
+        { "--save-preset=", K::prefix, M::render, O::last, V::path,   quotesKept, "write the state the render starts from (after patch, preset, program, parameters) as a VST3 preset file" },
+        { "--save-patch=",  K::prefix, M::render, O::last, V::path,   quotesKept, "write the state the render starts from as a patch file (the --patch= format)" },
 
         { "--check-only=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to run (default: all)" },
         { "--check-skip=",  K::prefix, M::check, O::last, V::text, quotesKept, "comma-separated checks to leave out" },
@@ -59,6 +62,7 @@ namespace
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
+        { "--preset=",       K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 preset file (.vstpreset) loaded after the patch" },
         { "--note=",         K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "MIDI note held for one second (default 69)" },
         { "--seconds=",      K::prefix, M::liveRender, O::first, V::number,  quotesStripped, "length in seconds (default 1.5)" },
         { "--out-channels=", K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "simulated device outputs, 2 to 16 (default 8)" },

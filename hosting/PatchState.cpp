@@ -3,6 +3,7 @@
 #include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
 #include "common/InputFiles.h"
+#include "common/JsonText.h"
 
 namespace quorvella
 {
@@ -48,6 +49,22 @@ bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
     const auto state = wrapAsVst3ComponentState (decodePatchPayload (payload));
     instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     return true;
+}
+
+std::optional<juce::String> patchTextOf (juce::AudioProcessor& instance)
+{
+    juce::MemoryBlock wrapped;
+    instance.getStateInformation (wrapped);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+    const auto* component = state != nullptr && state->hasTagName ("VST3PluginState") ? state->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText().trim()))
+        return std::nullopt;
+
+    auto patch = std::make_unique<juce::DynamicObject>();
+    patch->setProperty ("payload", juce::Base64::toBase64 (componentState.getData(), componentState.getSize()));
+    return toJsonText (juce::var (patch.release())) + "\n";
 }
 
 } // namespace quorvella

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace quorvella
 {
 
@@ -20,5 +22,10 @@ juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentSt
     is not waited on), the file is not a JSON object, or the payload is absent or empty. Prints
     nothing. */
 bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath);
+
+/** The instance's component state as the text of a patch file ({"payload": "<Base64>"}), the
+    state applyPatch hands back; nothing when the instance does not give its state in the
+    framework's VST3 wrapping. */
+std::optional<juce::String> patchTextOf (juce::AudioProcessor& instance);
 
 } // namespace quorvella

@@ -13,6 +13,7 @@
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
 #include "hosting/PatchState.h"
+#include "hosting/Vst3Preset.h"
 #include "hosting/SynthLocator.h"
 
 namespace quorvella
@@ -22,7 +23,7 @@ namespace
 {
     struct LiveRenderSettings
     {
-        juce::String synthPath, patchPath, outPath;
+        juce::String synthPath, patchPath, presetPath, outPath;
         juce::String metricsPath { "tasks/agent-results/live-metrics.json" };
         int note = 69;
         float seconds = 1.5f;
@@ -39,6 +40,7 @@ namespace
         LiveRenderSettings s;
         s.synthPath = given.text ("--synth=").value_or (startupSynthPath());
         s.patchPath = given.text ("--patch=").value_or (s.patchPath);
+        s.presetPath = given.text ("--preset=").value_or (s.presetPath);
         s.note = given.integer ("--note=").value_or (s.note);
         s.seconds = static_cast<float> (given.number ("--seconds=").value_or (s.seconds));
         s.outChannels = juce::jlimit (2, 16, given.integer ("--out-channels=").value_or (s.outChannels));
@@ -106,6 +108,15 @@ namespace
 
         if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
             console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
+
+        if (settings.presetPath.isNotEmpty())
+        {
+            if (const auto why = loadVst3Preset (*engine->synth, resolvePath (settings.presetPath)))
+            {
+                console.printErrorLine ("render-live: could not load preset " + settings.presetPath + ": " + *why);
+                return ExitCodes::notDone;
+            }
+        }
 
         engine->prepare (settings.sampleRate, settings.blockSize);
         console.printLine (formatText ("[render-live] prepared synth at sr=%.0f bs=%d", settings.sampleRate, settings.blockSize));

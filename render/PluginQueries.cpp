@@ -117,7 +117,7 @@ namespace
         return ExitCodes::succeeded;
     }
 
-    // The synth loaded and patched as the render would, described.
+    // The synth loaded, patched and given its preset as the render would, described.
     int describeLoaded (const RenderOptions& options, ConsoleOutput& console, juce::var (*describe) (juce::AudioPluginInstance&))
     {
         juce::AudioPluginFormatManager formatManager;
@@ -127,6 +127,12 @@ namespace
 
         if (instance == nullptr)
             return ExitCodes::synthNotLoaded;
+
+        if (const auto refusal = applyPreset (*instance, options.synth))
+        {
+            console.printErrorLine ("RenderRunner: " + *refusal);
+            return ExitCodes::notDone;
+        }
 
         console.printResultLine (toJsonText (describe (*instance)));
         return ExitCodes::succeeded;

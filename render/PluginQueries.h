@@ -26,8 +26,9 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
     bundle holds none (or cannot be read). */
 std::unique_ptr<Command> parseListPluginsCommand (const juce::StringArray& tokens);
 
-/** "--list-params", supervised: loads the synth as the render would (class, patch, rate and
-    block size) and prints its parameters as one JSON line; 0, or 1 when it does not load. */
+/** "--list-params", supervised: loads the synth as the render would (class, patch, preset, rate
+    and block size) and prints its parameters as one JSON line; 0, 1 when it does not load, or 2
+    when the preset cannot be loaded. */
 std::unique_ptr<Command> parseListParamsCommand (const juce::StringArray& tokens);
 
 /** "--list-programs", supervised: loads the synth as --list-params does and prints its programs

@@ -26,7 +26,8 @@ namespace
 SynthChoice readSynthChoice (const OptionReader& given)
 {
     return { given.text ("--synth=").value_or (startupSynthPath()), given.text ("--plugin=").value_or (juce::String()),
-             given.text ("--patch=").value_or (juce::String()), given.values ("--param="), given.text ("--program=") };
+             given.text ("--patch=").value_or (juce::String()), given.values ("--param="), given.text ("--program="),
+             given.text ("--preset=").value_or (juce::String()) };
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)
@@ -46,6 +47,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.compareReportPath = given.text ("--compare-report=").value_or (options.compareReportPath);
     options.junitPath = given.text ("--junit=").value_or (options.junitPath);
     options.plotPath = given.text ("--plot=").value_or (options.plotPath);
+    options.savePresetPath = given.text ("--save-preset=").value_or (options.savePresetPath);
+    options.savePatchPath = given.text ("--save-patch=").value_or (options.savePatchPath);
     options.timeLimit = readTimeLimit (given);
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
@@ -139,7 +142,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
 std::vector<OutputTarget> renderOutputTargets (const RenderOptions& options)
 {
     std::vector<OutputTarget> targets { { "--out=", options.outPath }, { "--metrics=", options.metricsPath },
-                                        { "--plot=", options.plotPath } };
+                                        { "--plot=", options.plotPath }, { "--save-preset=", options.savePresetPath },
+                                        { "--save-patch=", options.savePatchPath } };
 
     if (options.comparePath.isNotEmpty())
     {

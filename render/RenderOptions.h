@@ -11,8 +11,8 @@ namespace quorvella
 {
 
 /** Which synth is loaded and how it is set up: the bundle, its class, the patch applied after
-    loading, the program chosen after the patch and the parameter settings applied after that
-    ("NAME=VALUE", in command-line order). */
+    loading, the VST3 preset loaded after the patch, the program chosen after that and the
+    parameter settings applied last ("NAME=VALUE", in command-line order). */
 struct SynthChoice
 {
     juce::String synthPath;
@@ -20,10 +20,11 @@ struct SynthChoice
     juce::String patchPath;
     juce::StringArray parameterSettings;
     std::optional<juce::String> program;    // "--program=" as given: checked against the plugin's programs
+    juce::String presetPath;                // a VST3 preset file loaded after the patch, before the program
 };
 
-/** The render options that choose the synth ("--synth=", "--plugin=", "--patch=", "--program=",
-    every "--param="); the synth path defaults to the one located at start-up. */
+/** The render options that choose the synth ("--synth=", "--plugin=", "--patch=", "--preset=",
+    "--program=", every "--param="); the synth path defaults to the one located at start-up. */
 SynthChoice readSynthChoice (const OptionReader& renderOptions);
 
 /** "--out-channels=all": the WAV holds every output channel of the plugin. */
@@ -49,6 +50,8 @@ struct RenderOptions
     float toleranceDb = -90.0f;
     juce::String junitPath;                 // a JUnit report of the comparison
     juce::String plotPath;                  // a PNG picture of the render
+    juce::String savePresetPath;            // a VST3 preset file of the state the render starts from
+    juce::String savePatchPath;             // a patch file of that state
     double sampleRate = 48000.0;
     int blockSize = 512;
     int bitDepth = 24;
@@ -68,7 +71,7 @@ struct RenderOptions
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
     "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
-    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", and every
+    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", and every
     "--param="): each value is the text after the token's first "=" (possibly empty), the last
     occurrence winning; other tokens are ignored. Every value is checked here: a length that is
     negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole
@@ -80,7 +83,7 @@ struct RenderOptions
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 /** The files a render with these options writes, each with the option that names it: the WAV,
-    the metrics and the plot, and with a reference the comparison report and the JUnit report
+    the metrics, the plot, the saved preset and patch, and with a reference the comparison report and the JUnit report
     (an empty path: not written). Two that name the same file are refused by parseRenderOptions. */
 std::vector<OutputTarget> renderOutputTargets (const RenderOptions&);
 

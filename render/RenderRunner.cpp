@@ -20,7 +20,9 @@
 #include "common/FileReplacement.h"
 #include "common/InputFiles.h"
 #include "common/JsonText.h"
+#include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
+#include "hosting/Vst3Preset.h"
 
 #include <future>
 
@@ -87,7 +89,7 @@ int RenderRunner::run()
     if (instance == nullptr)
         return ExitCodes::synthNotLoaded;
 
-    if (const auto refusal = applyProgramAndParameters (*instance, options.synth))
+    if (const auto refusal = applySynthSettings (*instance, options.synth))
     {
         console.printErrorLine ("RenderRunner: " + *refusal);
         return ExitCodes::notDone;
@@ -130,6 +132,8 @@ int RenderRunner::run()
         return ExitCodes::notDone;
     }
 
+    // Once the render is done, so that a second instance cannot touch it.
+    saveStartingState (formatManager);
     const auto json = toJsonText (*metrics);
 
     if (options.metricsPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.metricsPath), json))
@@ -192,6 +196,45 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
 
     console.printErrorLine ("RenderRunner: compare: " + summary);
     return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
+}
+
+void RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatManager)
+{
+    if (options.savePresetPath.isEmpty() && options.savePatchPath.isEmpty())
+        return;
+
+    // The state is taken from a second instance set up as the rendering one was, whose processor
+    // is handed the parameter changes in a block of silence first (a plugin whose processor and
+    // controller are apart keeps them in its state only then): the render stays as it is without
+    // saving.
+    auto twin = loadSynthForRender (formatManager, options.synth.synthPath, options.sampleRate, options.blockSize, options.synth.pluginName);
+
+    if (twin != nullptr && options.synth.patchPath.isNotEmpty())
+        applyPatch (twin.get(), options.synth.patchPath);
+
+    if (twin != nullptr && ! applySynthSettings (*twin, options.synth).has_value())
+        deliverParameterChanges (*twin, options.blockSize);
+    else
+        twin.reset();
+
+    if (options.savePresetPath.isNotEmpty())
+    {
+        const auto preset = twin != nullptr ? vst3PresetOf (*twin) : std::nullopt;
+
+        if (! preset.has_value() || ! replaceFileWith (resolvePath (options.savePresetPath),
+                                                       [&] (juce::OutputStream& out) { return out.write (preset->getData(), preset->getSize()); }))
+            console.printErrorLine ("RenderRunner: warning -- could not write preset " + options.savePresetPath
+                                    + (preset.has_value() ? juce::String() : juce::String (": the plugin does not give its state as a VST3 preset")));
+    }
+
+    if (options.savePatchPath.isNotEmpty())
+    {
+        const auto patch = twin != nullptr ? patchTextOf (*twin) : std::nullopt;
+
+        if (! patch.has_value() || ! replaceFileWithText (resolvePath (options.savePatchPath), *patch))
+            console.printErrorLine ("RenderRunner: warning -- could not write patch " + options.savePatchPath
+                                    + (patch.has_value() ? juce::String() : juce::String (": the plugin does not give its component state")));
+    }
 }
 
 std::optional<int> RenderRunner::wavChannelsFor (const juce::AudioProcessor& instance)

@@ -43,6 +43,11 @@ private:
         int wavChannels = 2;    // the plugin's first output channels, in bus order, that the WAV holds
     };
 
+    /** Writes the --save-preset= and --save-patch= files of the state the render started from,
+        taken from a second instance set up the same way once the render is done; a warning for
+        each that cannot be written. */
+    void saveStartingState (juce::AudioPluginFormatManager&);
+
     /** The number of channels the WAV holds: 2 without --out-channels=, else the count it gives
         or all the plugin's output channels; nothing, after a message, when the plugin has fewer
         output channels than asked for. */

@@ -7,6 +7,7 @@
 #include "common/InputFiles.h"
 #include "hosting/PatchState.h"
 #include "hosting/PluginLoading.h"
+#include "hosting/Vst3Preset.h"
 #include "platform/Vst3ModuleProbe.h"
 
 namespace quorvella
@@ -46,8 +47,22 @@ std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance& i
     return std::nullopt;
 }
 
-std::optional<juce::String> applyProgramAndParameters (juce::AudioPluginInstance& instance, const SynthChoice& choice)
+std::optional<juce::String> applyPreset (juce::AudioPluginInstance& instance, const SynthChoice& choice)
 {
+    if (choice.presetPath.isEmpty())
+        return std::nullopt;
+
+    if (const auto why = loadVst3Preset (instance, resolvePath (choice.presetPath)))
+        return "could not load preset " + choice.presetPath + ": " + *why;
+
+    return std::nullopt;
+}
+
+std::optional<juce::String> applySynthSettings (juce::AudioPluginInstance& instance, const SynthChoice& choice)
+{
+    if (auto refusal = applyPreset (instance, choice))
+        return refusal;
+
     if (choice.program.has_value())
     {
         const auto text = choice.program->trim();
@@ -63,6 +78,14 @@ std::optional<juce::String> applyProgramAndParameters (juce::AudioPluginInstance
     }
 
     return applyParameterSettings (instance, choice.parameterSettings);
+}
+
+void deliverParameterChanges (juce::AudioProcessor& processor, int blockSize)
+{
+    juce::AudioBuffer<float> silence (processingChannelCount (processor), blockSize);
+    silence.clear();
+    juce::MidiBuffer noEvents;
+    processor.processBlock (silence, noEvents);
 }
 
 juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className)

@@ -16,11 +16,22 @@ struct SynthChoice;
     nothing when all were. */
 std::optional<juce::String> applyParameterSettings (juce::AudioPluginInstance&, const juce::StringArray& settings);
 
-/** Chooses the program "--program=" names, when it names one, then applies the parameter
-    settings. Returns the message for a program that is not a whole number within the plugin's
-    programs, or for the first setting that cannot be applied; nothing when all were. A VST3
-    processor receives the program with its next block, before the settings' values. */
-std::optional<juce::String> applyProgramAndParameters (juce::AudioPluginInstance&, const SynthChoice&);
+/** Loads the VST3 preset file "--preset=" names, when it names one. Returns the message for a
+    file that cannot be loaded ("could not load preset PATH: ..."); nothing when it was loaded or
+    none was named. */
+std::optional<juce::String> applyPreset (juce::AudioPluginInstance&, const SynthChoice&);
+
+/** What follows the patch, in order: the preset (applyPreset), the program "--program=" names,
+    when it names one, and the parameter settings. Returns the message for a preset that cannot
+    be loaded, a program that is not a whole number within the plugin's programs, or the first
+    setting that cannot be applied; nothing when all were. A VST3 processor receives the program
+    with its next block, before the settings' values. */
+std::optional<juce::String> applySynthSettings (juce::AudioPluginInstance&, const SynthChoice&);
+
+/** Processes a block of silence without events: a VST3 plugin's processor receives there the
+    parameter changes made since its last block (its program among them), so that its state
+    holds them (some take no changes in a block of no samples). */
+void deliverParameterChanges (juce::AudioProcessor&, int blockSize);
 
 /** The message for a bundle that loads but holds no class of the wanted name, listing the
     names it holds; empty when no name was asked for or the bundle holds none at all. */

@@ -59,7 +59,7 @@ TEST (OptionTable, TokensMatchTheirModesRowsOnly)
 {
     EXPECT_EQ (juce::String (findOptionForToken (OptionMode::window, "--audio-input-channel=3")->name), "--audio-input-channel=");
     EXPECT_EQ (findOptionForToken (OptionMode::window, "--out=x.wav"), nullptr);
-    EXPECT_EQ (findOptionForToken (OptionMode::render, "--out-channels=4"), nullptr);
+    EXPECT_EQ (findOptionForToken (OptionMode::render, "--note=60"), nullptr);
     EXPECT_EQ (findOptionForToken (OptionMode::any, "--help=1"), nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/Palette.h"
 #include "analysis/RenderPlot.h"
+#include "hosting/Vst3Preset.h"
 #include "support/AudioFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -501,6 +502,88 @@ TEST_F (RenderControl, TheWavHoldsThePluginsFirstOutputsOrAllOfThem)
         EXPECT_EQ (result.standardError, "RenderRunner: " + message + "\n");
         EXPECT_FALSE ((work / "refused.wav").exists());
     }
+}
+
+// The state a render starts from, saved as a VST3 preset and as a patch, gives the same render
+// again, byte for byte, and saving does not change the render; a preset of another class, or a
+// broken one, is refused with the reason before anything is written (render, list-params, live
+// render alike), and a parameter setting comes after the preset.
+TEST_F (RenderControl, PresetsAndPatchesSavedFromARenderRenderTheSameAgain)
+{
+    const auto render = [&] (const std::string& synth, const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", synth, noteAt (0.0), "--seconds=0.3", "--bit-depth=32", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        const auto result = run (arguments);
+        juce::MemoryBlock bytes;
+        (work / out).loadFileAsData (bytes);
+        return std::make_pair (result, bytes);
+    };
+
+    const auto plain = render (synthOption(), "plain.wav", {});
+    const auto setUp = render (synthOption(), "set.wav", { "--param=gain=0.2", "--param=waveform=0", "--save-preset=sine.vstpreset", "--save-patch=sine.json" });
+    ASSERT_EQ (setUp.first.exitCode, 0) << setUp.first.standardError;
+    EXPECT_EQ (setUp.second, render (synthOption(), "unsaved.wav", { "--param=gain=0.2", "--param=waveform=0" }).second);
+    EXPECT_NE (setUp.second, plain.second);
+    EXPECT_EQ (render (synthOption(), "preset.wav", { "--preset=sine.vstpreset" }).second, setUp.second);
+    EXPECT_EQ (render (synthOption(), "patch.wav", { "--patch=sine.json" }).second, setUp.second);
+    EXPECT_EQ (render (synthOption(), "reset.wav", { "--preset=sine.vstpreset", "--param=gain=0.125", "--param=waveform=0.3333333" }).second, plain.second);
+
+    juce::MemoryBlock preset;
+    ASSERT_TRUE ((work / "sine.vstpreset").loadFileAsData (preset));
+    ASSERT_TRUE (std::holds_alternative<Vst3PresetLayout> (parseVst3Preset (preset.getData(), preset.getSize())));
+    const auto classId = std::get<Vst3PresetLayout> (parseVst3Preset (preset.getData(), preset.getSize())).classId.toStdString();
+
+    const auto listed = juce::JSON::parse (juce::String (run ({ "--list-params", synthOption(), "--preset=sine.vstpreset" }).standardOutput));
+    EXPECT_EQ (listed["parameters"][0]["text"].toString(), "sine");
+
+   #if JUCE_LINUX
+    // A Debian package's effect, built on another framework, the same way round.
+    const auto effect = synthOption (test::thirdPartyBundle());
+    const auto tone = "--input-wav=" + example ("input/tone-1khz.wav");
+    const auto boosted = render (effect, "boosted.wav", { tone, "--param=Boost/Cut 1=0.9", "--save-preset=eq.vstpreset", "--save-patch=eq.json" });
+    ASSERT_EQ (boosted.first.exitCode, 0) << boosted.first.standardError;
+    EXPECT_NE (boosted.second, render (effect, "flat.wav", { tone }).second);
+    EXPECT_EQ (render (effect, "eq-preset.wav", { tone, "--preset=eq.vstpreset" }).second, boosted.second);
+    EXPECT_EQ (render (effect, "eq-patch.wav", { tone, "--patch=eq.json" }).second, boosted.second);
+   #endif
+
+    // A preset cut short: its header points past the end, to where its chunk list was.
+    (work / "broken.vstpreset").replaceWithData (preset.getData(), 100);
+    const auto squareClass = render (synthOption (test::referencePairBundle()), "square.wav", { "--plugin=ReferenceSynthPair Square", "--save-preset=square.vstpreset" });
+    ASSERT_EQ (squareClass.first.exitCode, 0);
+    juce::MemoryBlock squarePreset;
+    ASSERT_TRUE ((work / "square.vstpreset").loadFileAsData (squarePreset));
+    const auto squareId = std::get<Vst3PresetLayout> (parseVst3Preset (squarePreset.getData(), squarePreset.getSize())).classId.toStdString();
+    ASSERT_NE (squareId, classId);
+
+    const std::pair<std::string, std::string> refused[] = {
+        { "--preset=square.vstpreset", "could not load preset square.vstpreset: it is for the plugin class " + squareId + ", not this plugin's class " + classId },
+        { "--preset=broken.vstpreset", "could not load preset broken.vstpreset: its chunk list lies outside the file" },
+        { "--preset=missing.vstpreset", "could not load preset missing.vstpreset: there is no such file" },
+    };
+
+    for (const auto& [option, message] : refused)
+    {
+        const auto [result, bytes] = render (synthOption(), "refused.wav", { option, "--save-preset=refused.vstpreset" });
+        EXPECT_EQ (result.exitCode, 2) << option;
+        EXPECT_EQ (result.standardError, "RenderRunner: " + message + "\n");
+        EXPECT_FALSE ((work / "refused.wav").exists());
+        EXPECT_FALSE ((work / "refused.vstpreset").exists());
+
+        const auto listing = run ({ "--list-params", synthOption(), option });
+        EXPECT_EQ (listing.exitCode, 2);
+        EXPECT_EQ (listing.standardError, "RenderRunner: " + message + "\n");
+
+        const auto live = run ({ "--render-live", synthOption(), option, "--out=live.wav" });
+        EXPECT_EQ (live.exitCode, 2);
+        EXPECT_EQ (live.standardError, "render-live: " + message + "\n");
+        EXPECT_FALSE ((work / "live.wav").exists());
+    }
+
+    const auto clash = run ({ "--render", synthOption(), "--out=same.wav", "--save-preset=same.wav" });
+    EXPECT_EQ (clash.exitCode, 2);
+    EXPECT_EQ (clash.standardError, "RenderRunner: --out= and --save-preset= both name same.wav: each output needs a file of its own\n");
 }
 
 // The framework's loader reads only the plain class information; a bundle that names its class in
