@@ -88,6 +88,7 @@ namespace
     {
         std::vector<ScriptEvent> events;                        // atMs holds the tick until the tempo map applies
         std::vector<std::pair<double, double>> tempoChanges;    // tick, seconds per quarter note
+        std::vector<MeterChange> meterChanges;                  // atMs holds the tick until the tempo map applies
         double lastTick = 0.0;
     };
 
@@ -169,6 +170,10 @@ namespace
                 if (metaType == 0x51 && length == 3)
                     if (const auto microseconds = (body[0] << 16) | (body[1] << 8) | body[2]; microseconds > 0)
                         into.tempoChanges.emplace_back (tick, microseconds / 1.0e6);
+
+                // A time signature: numerator, and the denominator as a power of two (up to 1/64).
+                if (metaType == 0x58 && length >= 2 && body[0] > 0 && body[1] <= 6)
+                    into.meterChanges.push_back ({ tick, body[0], 1 << body[1] });
 
                 at += length;
                 continue;
@@ -273,8 +278,14 @@ namespace
                     last.secondsPerTick = secondsPerQuarter / ticksPerQuarter;
                 else
                     segments.push_back ({ tick, secondsAt (tick), secondsPerQuarter / ticksPerQuarter });
+
+                changesInTime.push_back ({ segments.back().seconds * 1000.0, 60.0 / secondsPerQuarter });
             }
         }
+
+        // The tempo events as beats per minute at their times (PPQ timing only: with SMPTE
+        // timing they do not time the file).
+        const std::vector<TempoChange>& tempoChanges() const  { return changesInTime; }
 
         double secondsAt (double tick) const
         {
@@ -291,6 +302,7 @@ namespace
         };
 
         std::vector<Segment> segments;
+        std::vector<TempoChange> changesInTime;
     };
 }
 
@@ -315,7 +327,13 @@ std::variant<MidiFileEvents, juce::String> parseMidiFileEvents (const void* data
     for (auto& event : events)
         event.atMs = tempo.secondsAt (event.atMs) * 1000.0;
 
-    return MidiFileEvents { std::move (events), tempo.secondsAt (contents.lastTick) * 1000.0 };
+    auto& meters = contents.meterChanges;
+    std::stable_sort (meters.begin(), meters.end(), [] (const auto& a, const auto& b) { return a.atMs < b.atMs; });
+
+    for (auto& meter : meters)
+        meter.atMs = tempo.secondsAt (meter.atMs) * 1000.0;
+
+    return MidiFileEvents { std::move (events), tempo.secondsAt (contents.lastTick) * 1000.0, tempo.tempoChanges(), std::move (meters) };
 }
 
 std::variant<MidiFileEvents, juce::String> readMidiFileEvents (const juce::File& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventScript.h"
+#include "Transport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,6 +21,11 @@ struct MidiFileEvents
 
     /** The time of the file's last event of any kind, meta events included. */
     double lastEventMs = 0.0;
+
+    /** The file's tempo events (beats per minute) and time signatures, each at its time, in time
+        order; a Standard MIDI File is at 120 beats per minute in 4/4 until its first. */
+    std::vector<TempoChange> tempoChanges;
+    std::vector<MeterChange> meterChanges;
 };
 
 /** The largest MIDI file that is read, in bytes: far beyond any real song, small enough that the

@@ -64,7 +64,8 @@ bool renderOffline (juce::AudioProcessor& processor,
                     int blockSize,
                     const juce::AudioBuffer<float>* input,
                     const RenderedBlockSink& sink,
-                    const ProcessCallWatch& watch)
+                    const ProcessCallWatch& watch,
+                    RenderPlayHead* playHead)
 {
     const auto width = processingChannelCount (processor);
     juce::AudioBuffer<float> block (width, blockSize);
@@ -79,6 +80,9 @@ bool renderOffline (juce::AudioProcessor& processor,
             watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
         else
             processor.processBlock (buffer, messages);
+
+        if (playHead != nullptr)
+            playHead->advance (buffer.getNumSamples());
     };
 
     for (int start = 0, length = 0; start < totalSamples; start += length, ++blockIndex)

@@ -2,6 +2,7 @@
 
 #include "Automation.h"
 #include "EventScript.h"
+#include "Transport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,8 +33,9 @@ using ProcessCallWatch = std::function<void (int blockIndex, const std::function
     receives the whole block), and events at the sample of a change come after it. The input,
     when given, feeds the block's first two channels from sample 0 of the render on (a mono
     input feeds both; its own sample rate is ignored). Events and changes must be sorted by
-    time. Each processBlock call is made by `watch` when one is given. Returns false when the
-    sink stopped the render. */
+    time. Each processBlock call is made by `watch` when one is given. A play head given moves
+    on by each call's samples after it (the processor is to have it as its play head already).
+    Returns false when the sink stopped the render. */
 bool renderOffline (juce::AudioProcessor& processor,
                     const std::vector<ScriptEvent>& events,
                     const std::vector<ParameterChange>& changes,
@@ -42,7 +44,8 @@ bool renderOffline (juce::AudioProcessor& processor,
                     int blockSize,
                     const juce::AudioBuffer<float>* input,
                     const RenderedBlockSink& sink,
-                    const ProcessCallWatch& watch = {});
+                    const ProcessCallWatch& watch = {},
+                    RenderPlayHead* playHead = nullptr);
 
 /** The same render collected into a 2-channel buffer of the whole length, for callers that want
     all of it in memory. */

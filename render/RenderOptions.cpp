@@ -117,6 +117,29 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             refuse ("--out-channels=", *channels, "the WAV's channels must be all or a whole number from 1 to 256");
     }
 
+    if (const auto tempo = given.text ("--tempo="))
+    {
+        const auto bpm = strictNumber (*tempo).value_or (0.0);
+
+        if (bpm >= 1.0 && bpm <= 1000.0)
+            options.tempo = bpm;
+        else
+            refuse ("--tempo=", *tempo, "the tempo must be a number of beats per minute from 1 to 1000");
+    }
+
+    if (const auto signature = given.text ("--time-signature="))
+    {
+        const auto numerator = signature->upToFirstOccurrenceOf ("/", false, false);
+        const auto denominator = signature->fromFirstOccurrenceOf ("/", false, false);
+        const auto beats = numerator.getIntValue(), unit = denominator.getIntValue();
+
+        if (numerator.containsOnly ("0123456789") && denominator.containsOnly ("0123456789") && numerator.length() <= 2
+            && denominator.length() <= 2 && beats >= 1 && beats <= 64 && unit >= 1 && unit <= 64 && juce::isPowerOfTwo (unit))
+            options.timeSignature = { beats, unit };
+        else
+            refuse ("--time-signature=", *signature, "the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64");
+    }
+
     if (const auto tolerance = given.text ("--tolerance-db="))
     {
         const auto db = strictNumber (*tolerance).value_or (std::nan (""));

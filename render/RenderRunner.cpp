@@ -52,10 +52,10 @@ int RenderRunner::run()
     for (const auto& warning : options.warnings)
         console.printErrorLine ("RenderRunner: warning -- " + warning);
 
-    std::vector<ScriptEvent> fileEvents;
+    MidiFileEvents midiFile;
     auto seconds = static_cast<double> (options.seconds);
 
-    if (options.midiPath.isNotEmpty() && ! readMidiFile (fileEvents, seconds))
+    if (options.midiPath.isNotEmpty() && ! readMidiFile (midiFile, seconds))
         return ExitCodes::notDone;
 
     // A length given is checked with the other values; one a MIDI file sets, as the file is read.
@@ -104,7 +104,7 @@ int RenderRunner::run()
         warmUp (*instance, renderLengthInSamples (options.warmUpSeconds, options.sampleRate).value_or (0), options.sampleRate, options.blockSize);
 
     auto script = loadEventScript (options.scriptPath);
-    RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), fileEvents), {}, {}, totalSamples, *tailSamples, *wavChannels };
+    RenderPlan plan { mergeEvents (mergeEvents (script.midi, script.events), midiFile.events), {}, {}, totalSamples, *tailSamples, *wavChannels };
     const auto automation = resolveAutomation (*instance, script.automation, options.sampleRate, totalSamples, script.problems);
     const auto programs = takeProgramChanges (plan.events, instance->getNumPrograms(), options.sampleRate, totalSamples, script.problems);
     plan.changes = mergeChanges (programs, automation);
@@ -124,7 +124,15 @@ int RenderRunner::run()
             console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath + nonRegularFileRemark (resolvePath (options.inputWavPath)));
     }
 
-    const auto metrics = renderToWav (*instance, plan);
+    // The transport runs from the render's first sample: a MIDI file's tempo map, or the
+    // options' tempo and time signature.
+    RenderPlayHead playHead (options.midiPath.isNotEmpty()
+                                 ? TransportMap (120.0, 4, 4, midiFile.tempoChanges, midiFile.meterChanges)
+                                 : TransportMap (options.tempo, options.timeSignature.first, options.timeSignature.second, {}, {}),
+                             options.sampleRate);
+    instance->setPlayHead (&playHead);
+    const auto metrics = renderToWav (*instance, plan, playHead);
+    instance->setPlayHead (nullptr);
 
     if (! metrics.has_value())
     {
@@ -255,7 +263,7 @@ std::optional<int> RenderRunner::wavChannelsFor (const juce::AudioProcessor& ins
     return std::nullopt;
 }
 
-bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds)
+bool RenderRunner::readMidiFile (MidiFileEvents& contents, double& seconds)
 {
     auto midi = readMidiFileEvents (resolvePath (options.midiPath));
 
@@ -265,8 +273,7 @@ bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& s
         return false;
     }
 
-    auto& contents = std::get<MidiFileEvents> (midi);
-    fileEvents = std::move (contents.events);
+    contents = std::move (std::get<MidiFileEvents> (midi));
 
     if (options.secondsGiven)
         return true;
@@ -283,7 +290,7 @@ bool RenderRunner::readMidiFile (std::vector<ScriptEvent>& fileEvents, double& s
     return false;
 }
 
-std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& instance, const RenderPlan& plan)
+std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& instance, const RenderPlan& plan, RenderPlayHead& playHead)
 {
     auto wav = WavFileWriter::open (resolvePath (options.outPath), plan.wavChannels, options.sampleRate, options.bitDepth);
 
@@ -337,7 +344,8 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
                                              quiet.observe (block);
 
                                          return keep (block, block.getNumSamples());
-                                     });
+                                     },
+                                     {}, &playHead);
 
         // The tail: no events and no input, until the output has been quiet long enough.
         if (stored && spool != nullptr && ! quiet.isQuiet())
@@ -348,7 +356,8 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
                                tailRendered += kept;
                                stored = keep (block, kept);
                                return stored && ! quiet.isQuiet();
-                           });
+                           },
+                           {}, &playHead);
 
         if (! (stored && store.finish()))
             return std::nullopt;

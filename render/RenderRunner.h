@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Automation.h"
+#include "MidiFileEvents.h"
 #include "RenderOptions.h"
+#include "Transport.h"
 #include "supervision/Command.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,11 +57,11 @@ private:
 
     /** Reads the --midi= file's events and, without --seconds=, the length it sets. False, after
         a message, when it cannot be read or makes the render too long. */
-    bool readMidiFile (std::vector<ScriptEvent>& fileEvents, double& seconds);
+    bool readMidiFile (MidiFileEvents& contents, double& seconds);
 
-    /** Renders the plan into the WAV file; the metrics of what was rendered, or nothing when the
+    /** Renders the plan into the WAV file, the play head (the plugin's) moving with it; the metrics of what was rendered, or nothing when the
         WAV file could not be written. */
-    std::optional<juce::var> renderToWav (juce::AudioPluginInstance&, const RenderPlan&);
+    std::optional<juce::var> renderToWav (juce::AudioPluginInstance&, const RenderPlan&, RenderPlayHead&);
 
     /** Compares the written WAV with the reference, writes the comparison report (and the JUnit
         report) and says how they compare on standard error; 5 when they differ, else 0. */

@@ -61,6 +61,7 @@ std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String
     s.output = enumFromText (parsed["output"], outputNames, defaults.output);
     s.fault = enumFromText (parsed["fault"], faultNames, defaults.fault);
     s.faultAfterMs = numberInRange (parsed["faultAfterMs"], 0.0f, 3600000.0f, defaults.faultAfterMs);
+    s.beatClicks = parsed["beatClicks"].isBool() ? static_cast<bool> (parsed["beatClicks"]) : defaults.beatClicks;
     return s;
 }
 
@@ -79,6 +80,9 @@ juce::String ReferenceSettings::toJson() const
         object->setProperty ("faultAfterMs", faultAfterMs);
     }
 
+    if (beatClicks)
+        object->setProperty ("beatClicks", true);
+
     return juce::JSON::toString (juce::var (object.release()), true);
 }
 
@@ -89,14 +93,15 @@ juce::String ReferenceSettings::describe() const
          + "attack: " + juce::String (attackMs, 1) + " ms\n"
          + "release: " + juce::String (releaseMs, 1) + " ms\n"
          + "output: " + toString (output)
-         + (fault != Fault::none ? "\nfault: " + toString (fault) + " after " + juce::String (faultAfterMs, 0) + " ms" : juce::String());
+         + (fault != Fault::none ? "\nfault: " + toString (fault) + " after " + juce::String (faultAfterMs, 0) + " ms" : juce::String())
+         + (beatClicks ? "\nbeat clicks" : "");
 }
 
 bool ReferenceSettings::operator== (const ReferenceSettings& other) const
 {
     return waveform == other.waveform && gain == other.gain && attackMs == other.attackMs
         && releaseMs == other.releaseMs && output == other.output && fault == other.fault
-        && faultAfterMs == other.faultAfterMs;
+        && faultAfterMs == other.faultAfterMs && beatClicks == other.beatClicks;
 }
 
 } // namespace reference

@@ -39,7 +39,8 @@ enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, contro
     hence a patch file's decoded payload, is UTF-8 JSON such as
     {"waveform": "saw", "gain": 0.5, "attackMs": 5, "releaseMs": 200, "output": "stereo"}.
     A member that is missing or of the wrong kind takes its default; unknown members are ignored.
-    The "fault" and "faultAfterMs" members are written only when there is a fault. */
+    The "fault" and "faultAfterMs" members are written only when there is a fault, "beatClicks"
+    only when it is on. */
 struct ReferenceSettings
 {
     Waveform waveform = Waveform::saw;
@@ -49,6 +50,11 @@ struct ReferenceSettings
     OutputMode output = OutputMode::stereo;
     Fault fault = Fault::none;
     float faultAfterMs = 0.0f;  // audio time rendered before the fault starts, 0 to 3600000
+
+    /** A tempo-synced sound: while the host's transport plays, a one-sample click on every
+        quarter note of it, 1.0 on a bar's first beat and 0.5 on the others, added to every
+        output channel after the voices. */
+    bool beatClicks = false;
 
     /** Parses the saved form. Returns nothing when the text is not a JSON object. */
     static std::optional<ReferenceSettings> fromJson (const juce::String& text);

@@ -261,11 +261,47 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (fault == Fault::silentFirstSecond && juce::Time::getMillisecondCounterHiRes() - madeAtMs < 1000.0)
         buffer.clear();
 
+    if (beatClicks.load())
+        addBeatClicks (buffer, numOut);
+
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
 
     if (fault == Fault::racesParameters)
         processingThread = std::thread::id();
+}
+
+void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<float>& buffer, int numOut)
+{
+    const auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::nullopt;
+
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return;
+
+    const auto ppq = position->getPpqPosition(), bpm = position->getBpm(), barStart = position->getPpqPositionOfLastBarStart();
+    const auto signature = position->getTimeSignature();
+
+    if (! ppq.hasValue() || ! bpm.hasValue() || ! (*bpm > 0.0))
+        return;
+
+    const auto samplesPerQuarter = 60.0 / *bpm * getSampleRate();
+    const auto barLength = signature.hasValue() ? signature->numerator * 4.0 / signature->denominator : 4.0;
+
+    // Each quarter note in the block's stretch of the transport, [ppq, ppq + its length), so
+    // that every beat falls in one block only, at the first sample at or after it.
+    const auto blockEnd = *ppq + buffer.getNumSamples() / samplesPerQuarter;
+
+    for (auto beat = std::ceil (*ppq); beat < blockEnd; beat += 1.0)
+    {
+        const auto offset = juce::jlimit (0, buffer.getNumSamples() - 1, static_cast<int> (std::ceil ((beat - *ppq) * samplesPerQuarter - 1.0e-6)));
+
+        const auto intoBar = std::fmod (beat - barStart.orFallback (0.0), barLength);
+        const auto downbeat = std::abs (intoBar) < 1.0e-6 || std::abs (intoBar - barLength) < 1.0e-6;
+
+        for (int ch = 0; ch < numOut; ++ch)
+            buffer.addSample (ch, offset, downbeat ? 1.0f : 0.5f);
+    }
 }
 
 void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
@@ -365,6 +401,7 @@ ReferenceSettings ReferenceSynthProcessor::getSettings() const
     s.output = static_cast<OutputMode> (outputIndex.load());
     s.fault = static_cast<Fault> (faultIndex.load());
     s.faultAfterMs = faultAfterMs.load();
+    s.beatClicks = beatClicks.load();
     return s;
 }
 
@@ -383,6 +420,7 @@ void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
     outputIndex = static_cast<int> (s.output);
     faultIndex = static_cast<int> (s.fault);
     faultAfterMs = s.faultAfterMs;
+    beatClicks = s.beatClicks;
 }
 
 } // namespace reference

@@ -74,6 +74,8 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
+    // The "beatClicks" sound: a click on every quarter note of the host's transport in the block.
+    void addBeatClicks (juce::AudioBuffer<float>&, int numOut);
     void misbehave (juce::AudioBuffer<float>&, int numOut);
 
     std::atomic<int> waveformIndex;
@@ -81,6 +83,7 @@ private:
     std::atomic<int> outputIndex;
     std::atomic<int> faultIndex;
     std::atomic<float> faultAfterMs;
+    std::atomic<bool> beatClicks { false };
 
     // The parameters mirror the settings above, which stay the exact values the sound uses: a
     // parameter's normalised form may not map back to the very same number.

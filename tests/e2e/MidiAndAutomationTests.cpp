@@ -170,6 +170,68 @@ TEST_F (MidiAndAutomation, MidiFilesPlayUnderTheirTempoMapAlongWithTheScript)
     }
 }
 
+// The render gives the plugin a host's transport: a MIDI file's tempo and time-signature map, or
+// the options' tempo and time signature. The reference instrument's beat clicks (a click on
+// every quarter note, full on a bar's first) land on the transport's beats, through a tempo
+// change and meter changes at their samples.
+TEST_F (MidiAndAutomation, TheTransportFollowsTheMidiFilesTempoMapOrTheOptions)
+{
+    const auto clicks = referencePatch ("clicks.json", R"({"beatClicks": true})");
+    const auto clicksIn = [&] (const std::string& out)
+    {
+        const auto left = test::readAudioFile (work / out).samples;
+        std::vector<std::pair<int, float>> found;
+
+        for (int i = 0; i < left.getNumSamples(); ++i)
+            if (left.getSample (0, i) != 0.0f)
+                found.emplace_back (i, left.getSample (0, i));
+
+        return found;
+    };
+
+    // 120 bpm in 3/4; 60 bpm from quarter 2 (1 s); 2/4 from quarter 3 (2 s, the second bar).
+    juce::MidiMessageSequence map;
+    map.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    map.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4), 0);
+    map.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 960);
+    map.addEvent (juce::MidiMessage::timeSignatureMetaEvent (2, 4), 1440);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (map);
+    {
+        juce::FileOutputStream out (work / "map.mid");
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
+    }
+
+    ASSERT_EQ (render ({ clicks, "--midi=map.mid", "--seconds=4.5", "--bit-depth=32" }).exitCode, 0);
+    const std::vector<std::pair<int, float>> fromFile { { 0, 1.0f }, { 24000, 0.5f }, { 48000, 0.5f }, { 96000, 1.0f }, { 144000, 0.5f }, { 192000, 1.0f } };
+    EXPECT_EQ (clicksIn ("out.wav"), fromFile);
+
+    ASSERT_EQ (render ({ clicks, "--tempo=90", "--time-signature=3/4", "--seconds=2.1", "--bit-depth=32" }).exitCode, 0);
+    const std::vector<std::pair<int, float>> fromOptions { { 0, 1.0f }, { 32000, 0.5f }, { 64000, 0.5f }, { 96000, 1.0f } };
+    EXPECT_EQ (clicksIn ("out.wav"), fromOptions);
+
+    // The default transport: 120 bpm in 4/4.
+    ASSERT_EQ (render ({ clicks, "--seconds=2.1", "--bit-depth=32", "--block-size=37" }).exitCode, 0);
+    const std::vector<std::pair<int, float>> byDefault { { 0, 1.0f }, { 24000, 0.5f }, { 48000, 0.5f }, { 72000, 0.5f }, { 96000, 1.0f } };
+    EXPECT_EQ (clicksIn ("out.wav"), byDefault);
+
+    const std::pair<const char*, const char*> refused[] = {
+        { "--tempo=0", "invalid --tempo= value 0: the tempo must be a number of beats per minute from 1 to 1000" },
+        { "--tempo=fast", "invalid --tempo= value fast: the tempo must be a number of beats per minute from 1 to 1000" },
+        { "--time-signature=4/3", "invalid --time-signature= value 4/3: the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64" },
+        { "--time-signature=4", "invalid --time-signature= value 4: the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64" },
+        { "--time-signature=0/4", "invalid --time-signature= value 0/4: the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64" },
+    };
+
+    for (const auto& [option, message] : refused)
+    {
+        const auto result = render ({ option });
+        EXPECT_EQ (result.exitCode, 2) << option;
+        EXPECT_EQ (result.standardError, std::string ("RenderRunner: ") + message + "\n");
+    }
+}
+
 TEST_F (MidiAndAutomation, AutomationChangesAParameterAtItsOwnSample)
 {
     // Gain 0 from 250 ms (sample 12000, inside a 512-sample block) and 1 from 500 ms; the
