@@ -7,6 +7,7 @@
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/JsonText.h"
+#include "hosting/PluginLatency.h"
 #include "hosting/PluginLoading.h"
 
 namespace quorvella
@@ -36,6 +37,7 @@ juce::var describeParameters (juce::AudioPluginInstance& instance)
 
     auto* result = new juce::DynamicObject();
     result->setProperty ("plugin", instance.getName());
+    result->setProperty ("latencySamples", reportedLatency (instance));
     result->setProperty ("parameters", list);
     return juce::var (result);
 }
@@ -54,12 +56,14 @@ juce::var describePrograms (juce::AudioPluginInstance& instance)
     return juce::var (result);
 }
 
-juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>& classes)
+juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>& classes,
+                                 const std::vector<std::optional<int>>& latencies)
 {
     juce::Array<juce::var> list;
 
-    for (const auto* description : classes)
+    for (int i = 0; i < classes.size(); ++i)
     {
+        const auto* description = classes[i];
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("name", description->name);
         entry->setProperty ("category", description->category);
@@ -67,6 +71,8 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
         entry->setProperty ("manufacturer", description->manufacturerName);
         entry->setProperty ("inputChannels", description->numInputChannels);
         entry->setProperty ("outputChannels", description->numOutputChannels);
+        const auto latency = static_cast<size_t> (i) < latencies.size() ? latencies[static_cast<size_t> (i)] : std::nullopt;
+        entry->setProperty ("latencySamples", latency.has_value() ? juce::var (*latency) : juce::var());
         list.add (juce::var (entry));
     }
 
@@ -113,7 +119,18 @@ namespace
             return ExitCodes::synthNotLoaded;
         }
 
-        console.printResultLine (toJsonText (describePluginClasses (synthPath, classes)));
+        // Each class is made once, as the render would make it, for the latency it reports.
+        juce::AudioPluginFormatManager formatManager;
+        addHostedFormats (formatManager);
+        std::vector<std::optional<int>> latencies;
+
+        for (const auto* description : classes)
+        {
+            const auto instance = loadSynthForRender (formatManager, synthPath, options.sampleRate, options.blockSize, description->name);
+            latencies.push_back (instance != nullptr ? std::optional<int> (reportedLatency (*instance)) : std::nullopt);
+        }
+
+        console.printResultLine (toJsonText (describePluginClasses (synthPath, classes, latencies)));
         return ExitCodes::succeeded;
     }
 

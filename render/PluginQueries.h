@@ -4,12 +4,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+#include <vector>
+
 namespace quorvella
 {
 
 class ConsoleOutput;
 
-/** The loaded plugin and every parameter, for --list-params: its name and, for each parameter,
+/** The loaded plugin and every parameter, for --list-params: its name, the latency it reports
+    in samples, and, for each parameter,
     index, ID, name, label, normalised default and current value, current text, number of steps
     (null when continuous), automatable, discrete and boolean. */
 juce::var describeParameters (juce::AudioPluginInstance&);
@@ -19,8 +23,10 @@ juce::var describeParameters (juce::AudioPluginInstance&);
 juce::var describePrograms (juce::AudioPluginInstance&);
 
 /** The classes of a bundle, for --list-plugins: name, category, instrument or not, manufacturer,
-    input and output channel counts. */
-juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&);
+    input and output channel counts, and the latency in samples an instance of each reports (null
+    where none was given: the class could not be made). */
+juce::var describePluginClasses (const juce::String& bundlePath, const juce::OwnedArray<juce::PluginDescription>&,
+                                 const std::vector<std::optional<int>>& latencies);
 
 /** "--list-plugins", supervised: prints the bundle's classes as one JSON line; 0, or 1 when the
     bundle holds none (or cannot be read). */

@@ -50,6 +50,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.savePresetPath = given.text ("--save-preset=").value_or (options.savePresetPath);
     options.savePatchPath = given.text ("--save-patch=").value_or (options.savePatchPath);
     options.timeLimit = readTimeLimit (given);
+    options.compensateLatency = given.isGiven ("--compensate-latency");
 
     const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
     {

@@ -59,6 +59,7 @@ struct RenderOptions
     double warmUpSeconds = 0.0;             // silence processed and discarded before the render
     double tempo = 120.0;                   // the transport's tempo without a MIDI file
     std::pair<int, int> timeSignature { 4, 4 };
+    bool compensateLatency = false;         // the plugin's latency taken out of the WAV
     std::optional<int> outChannels;         // "--out-channels=": how many output channels the WAV holds (default 2), or allOutputChannels
 
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
@@ -73,7 +74,7 @@ struct RenderOptions
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
     "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
-    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", "--tempo=", "--time-signature=", and every
+    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", "--tempo=", "--time-signature=", "--compensate-latency", and every
     "--param="): each value is the text after the token's first "=" (possibly empty), the last
     occurrence winning; other tokens are ignored. Every value is checked here: a length that is
     negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole

@@ -3,6 +3,7 @@
 #include "analysis/AudioComparison.h"
 #include "audiofile/BlockConsumerThread.h"
 #include "EventScript.h"
+#include "LatencyShift.h"
 #include "analysis/JUnitReport.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
@@ -21,6 +22,7 @@
 #include "common/InputFiles.h"
 #include "common/JsonText.h"
 #include "hosting/PatchState.h"
+#include "hosting/PluginLatency.h"
 #include "hosting/PluginLoading.h"
 #include "hosting/Vst3Preset.h"
 
@@ -336,16 +338,43 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
             return store.push (block, numSamples);
         };
 
-        auto stored = renderOffline (instance, plan.events, plan.changes, plan.totalSamples, options.sampleRate, options.blockSize,
-                                     plan.input.has_value() ? &*plan.input : nullptr,
-                                     [&] (const juce::AudioBuffer<float>& block)
-                                     {
-                                         if (spool != nullptr)
-                                             quiet.observe (block);
+        // With --compensate-latency the plugin's latency is dropped from the front of what it
+        // renders (and as much more rendered at the end); without it nothing is.
+        const auto latencyNow = [&] { return options.compensateLatency ? reportedLatency (instance) : 0; };
+        LatencyShift shift (latencyNow(), plan.totalSamples);
 
-                                         return keep (block, block.getNumSamples());
-                                     },
-                                     {}, &playHead);
+        const auto keepShifted = [&] (const juce::AudioBuffer<float>& block)
+        {
+            const auto [drop, count] = shift.take (block.getNumSamples(), latencyNow());
+
+            if (count == block.getNumSamples())
+            {
+                if (spool != nullptr)
+                    quiet.observe (block);
+
+                return keep (block, count);
+            }
+
+            juce::AudioBuffer<float> part (const_cast<float* const*> (block.getArrayOfReadPointers()), block.getNumChannels(), drop, count);
+
+            if (spool != nullptr)
+                quiet.observe (part);
+
+            return keep (part, count);
+        };
+
+        auto stored = renderOffline (instance, plan.events, plan.changes, shift.stillToRender(), options.sampleRate, options.blockSize,
+                                     plan.input.has_value() ? &*plan.input : nullptr, keepShifted, {}, &playHead);
+
+        // A latency that grew during the render: the samples it pushed past the end.
+        for (int round = 0; stored && shift.stillToRender() > 0 && round < 16; ++round)
+            stored = renderOffline (instance, {}, {}, shift.stillToRender(), options.sampleRate, options.blockSize, nullptr,
+                                    keepShifted, {}, &playHead);
+
+        if (const auto fall = shift.fall())
+            console.printErrorLine (formatText ("RenderRunner: warning -- the plugin's latency fell from %d to %d samples during the "
+                                                "render; what it rendered after that is early by the difference",
+                                                fall->first, fall->second));
 
         // The tail: no events and no input, until the output has been quiet long enough.
         if (stored && spool != nullptr && ! quiet.isQuiet())

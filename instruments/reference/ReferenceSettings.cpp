@@ -62,6 +62,7 @@ std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String
     s.fault = enumFromText (parsed["fault"], faultNames, defaults.fault);
     s.faultAfterMs = numberInRange (parsed["faultAfterMs"], 0.0f, 3600000.0f, defaults.faultAfterMs);
     s.beatClicks = parsed["beatClicks"].isBool() ? static_cast<bool> (parsed["beatClicks"]) : defaults.beatClicks;
+    s.latencySamples = juce::roundToInt (numberInRange (parsed["latencySamples"], 0.0f, 48000.0f, static_cast<float> (defaults.latencySamples)));
     return s;
 }
 
@@ -83,6 +84,9 @@ juce::String ReferenceSettings::toJson() const
     if (beatClicks)
         object->setProperty ("beatClicks", true);
 
+    if (latencySamples != 0)
+        object->setProperty ("latencySamples", latencySamples);
+
     return juce::JSON::toString (juce::var (object.release()), true);
 }
 
@@ -94,14 +98,16 @@ juce::String ReferenceSettings::describe() const
          + "release: " + juce::String (releaseMs, 1) + " ms\n"
          + "output: " + toString (output)
          + (fault != Fault::none ? "\nfault: " + toString (fault) + " after " + juce::String (faultAfterMs, 0) + " ms" : juce::String())
-         + (beatClicks ? "\nbeat clicks" : "");
+         + (beatClicks ? "\nbeat clicks" : "")
+         + (latencySamples != 0 ? "\nlatency: " + juce::String (latencySamples) + " samples" : juce::String());
 }
 
 bool ReferenceSettings::operator== (const ReferenceSettings& other) const
 {
     return waveform == other.waveform && gain == other.gain && attackMs == other.attackMs
         && releaseMs == other.releaseMs && output == other.output && fault == other.fault
-        && faultAfterMs == other.faultAfterMs && beatClicks == other.beatClicks;
+        && faultAfterMs == other.faultAfterMs && beatClicks == other.beatClicks
+        && latencySamples == other.latencySamples;
 }
 
 } // namespace reference

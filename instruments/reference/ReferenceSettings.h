@@ -40,7 +40,7 @@ enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, contro
     {"waveform": "saw", "gain": 0.5, "attackMs": 5, "releaseMs": 200, "output": "stereo"}.
     A member that is missing or of the wrong kind takes its default; unknown members are ignored.
     The "fault" and "faultAfterMs" members are written only when there is a fault, "beatClicks"
-    only when it is on. */
+    only when it is on, "latencySamples" only when it is not 0. */
 struct ReferenceSettings
 {
     Waveform waveform = Waveform::saw;
@@ -55,6 +55,10 @@ struct ReferenceSettings
         quarter note of it, 1.0 on a bar's first beat and 0.5 on the others, added to every
         output channel after the voices. */
     bool beatClicks = false;
+
+    /** A delay of the whole output by this many samples, 0 to 48000, which the instrument reports
+        as its latency (as a plugin with look-ahead does). */
+    int latencySamples = 0;
 
     /** Parses the saved form. Returns nothing when the text is not a JSON object. */
     static std::optional<ReferenceSettings> fromJson (const juce::String& text);

@@ -155,6 +155,8 @@ void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBl
     synth.forgetOverrun();
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     blockStartEvents.ensureSize (4096);
+    delayLine.clear();
+    delayPosition = 0;
 }
 
 void ReferenceSynthProcessor::releaseResources()
@@ -264,6 +266,9 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (beatClicks.load())
         addBeatClicks (buffer, numOut);
 
+    if (latency.load() > 0)
+        delayOutput (buffer, numOut);
+
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
 
@@ -301,6 +306,31 @@ void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<float>& buffer, i
 
         for (int ch = 0; ch < numOut; ++ch)
             buffer.addSample (ch, offset, downbeat ? 1.0f : 0.5f);
+    }
+}
+
+void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<float>& buffer, int numOut)
+{
+    const auto length = latency.load();
+
+    // Made anew (silent) when the latency changes: the one allocation, outside steady playing.
+    if (delayLine.getNumSamples() != length || delayLine.getNumChannels() < numOut)
+    {
+        delayLine.setSize (numOut, length);
+        delayLine.clear();
+        delayPosition = 0;
+    }
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        for (int ch = 0; ch < numOut; ++ch)
+        {
+            const auto delayed = delayLine.getSample (ch, delayPosition);
+            delayLine.setSample (ch, delayPosition, buffer.getSample (ch, i));
+            buffer.setSample (ch, i, delayed);
+        }
+
+        delayPosition = (delayPosition + 1) % length;
     }
 }
 
@@ -402,6 +432,7 @@ ReferenceSettings ReferenceSynthProcessor::getSettings() const
     s.fault = static_cast<Fault> (faultIndex.load());
     s.faultAfterMs = faultAfterMs.load();
     s.beatClicks = beatClicks.load();
+    s.latencySamples = latency.load();
     return s;
 }
 
@@ -421,6 +452,8 @@ void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
     faultIndex = static_cast<int> (s.fault);
     faultAfterMs = s.faultAfterMs;
     beatClicks = s.beatClicks;
+    latency = s.latencySamples;
+    setLatencySamples (s.latencySamples);
 }
 
 } // namespace reference

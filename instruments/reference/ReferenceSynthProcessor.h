@@ -76,6 +76,8 @@ private:
     /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
     // The "beatClicks" sound: a click on every quarter note of the host's transport in the block.
     void addBeatClicks (juce::AudioBuffer<float>&, int numOut);
+    // The "latencySamples" delay of every output channel.
+    void delayOutput (juce::AudioBuffer<float>&, int numOut);
     void misbehave (juce::AudioBuffer<float>&, int numOut);
 
     std::atomic<int> waveformIndex;
@@ -84,6 +86,7 @@ private:
     std::atomic<int> faultIndex;
     std::atomic<float> faultAfterMs;
     std::atomic<bool> beatClicks { false };
+    std::atomic<int> latency { 0 };
 
     // The parameters mirror the settings above, which stay the exact values the sound uses: a
     // parameter's normalised form may not map back to the very same number.
@@ -107,6 +110,8 @@ private:
 
     ReferenceSynthesiser synth { faultIndex };
     juce::AudioBuffer<float> voiceBuffer;
+    juce::AudioBuffer<float> delayLine;     // the "latencySamples" delay: the output's last samples, per channel
+    int delayPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceSynthProcessor)
 };

@@ -586,6 +586,50 @@ TEST_F (RenderControl, PresetsAndPatchesSavedFromARenderRenderTheSameAgain)
     EXPECT_EQ (clash.standardError, "RenderRunner: --out= and --save-preset= both name same.wav: each output needs a file of its own\n");
 }
 
+// The latency a plugin reports is listed, and --compensate-latency takes it out of the WAV: the
+// reference instrument delayed by 300 samples then renders what it renders without the delay,
+// the WAV as long as without it.
+TEST_F (RenderControl, ReportedLatencyIsListedAndCompensated)
+{
+    const auto delayed = referencePatch ("delayed.json", R"({"latencySamples": 300})");
+    const auto params = juce::JSON::parse (juce::String (run ({ "--list-params", synthOption(), delayed }).standardOutput));
+    EXPECT_EQ (static_cast<int> (params["latencySamples"]), 300);
+    const auto classes = juce::JSON::parse (juce::String (run ({ "--list-plugins", synthOption() }).standardOutput));
+    EXPECT_EQ (static_cast<int> (classes["plugins"][0]["latencySamples"]), 0);
+
+    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", synthOption(), noteAt (0.0), "--seconds=0.3", "--bit-depth=32", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        EXPECT_EQ (run (arguments).exitCode, 0) << out;
+        return test::readAudioFile (work / out).samples;
+    };
+
+    const auto plain = render ("plain.wav", {});
+    const auto late = render ("late.wav", { delayed });
+    const auto compensated = render ("compensated.wav", { delayed, "--compensate-latency" });
+    ASSERT_EQ (late.getNumSamples(), plain.getNumSamples());
+    ASSERT_EQ (compensated.getNumSamples(), plain.getNumSamples());
+    EXPECT_EQ (firstSound (plain), 0);
+    EXPECT_EQ (firstSound (late), 300);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (compensated.getSample (ch, i), plain.getSample (ch, i)) << ch << ", " << i;
+
+            if (i >= 300)
+                ASSERT_EQ (late.getSample (ch, i), plain.getSample (ch, i - 300)) << ch << ", " << i;
+        }
+
+    // Nothing to take out of a plugin that reports none.
+    EXPECT_EQ (render ("none.wav", { "--compensate-latency" }).getNumSamples(), plain.getNumSamples());
+    juce::MemoryBlock none, plainBytes;
+    (work / "none.wav").loadFileAsData (none);
+    (work / "plain.wav").loadFileAsData (plainBytes);
+    EXPECT_EQ (none, plainBytes);
+}
+
 // The framework's loader reads only the plain class information; a bundle that names its class in
 // Unicode alone (the reference instrument under a name in non-Latin letters) is listed and
 // rendered all the same, through a stand-in bundle in the temporary folder that goes with the

@@ -1,0 +1,30 @@
+#include "PluginLatency.h"
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+namespace quorvella
+{
+
+int reportedLatency (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOfVst3 final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override  { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (visitor.component == nullptr
+        || visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk
+        || processor == nullptr)
+        return instance.getLatencySamples();
+
+    const auto latency = processor->getLatencySamples();
+    processor->release();
+    return static_cast<int> (juce::jmin<Steinberg::uint32> (latency, static_cast<Steinberg::uint32> (std::numeric_limits<int>::max())));
+}
+
+} // namespace quorvella
