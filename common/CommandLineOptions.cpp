@@ -44,6 +44,7 @@ namespace
         { "--tail=",        K::prefix, M::render, O::last, V::number, quotesKept, "after the length, render on until 100 ms below -120 dBFS, at most this many seconds more" },
         { "--timeout=",     K::prefix, M::render, O::last, V::number, quotesKept, "stop a render still running after this many seconds (exit 3; default: no limit)" },
         { "--compensate-latency", K::exact, M::render, O::first, V::none, quotesKept, "take the plugin's reported latency out of the WAV: render that many samples more and drop them from its start (re-read after every block)" },
+        { "--precision=",   K::prefix, M::render, O::last, V::integer, quotesKept, "32 or 64: the sample precision the plugin processes in (64: its double-precision path; refused where it has none) (default 32)" },
         { "--tempo=",       K::prefix, M::render, O::last, V::number, quotesKept, "the transport's tempo in beats per minute, 1 to 1000 (default 120; a --midi= file's tempo map instead)" },
         { "--time-signature=", K::prefix, M::render, O::last, V::text, quotesKept, "the transport's time signature N/D (default 4/4; a --midi= file's instead)" },
         { "--out-channels=", K::prefix, M::render, O::last, V::text, quotesKept, "the WAV holds the plugin's first N output channels (every bus, in order), or all of them (default 2); the metrics describe the first two" },

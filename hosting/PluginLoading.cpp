@@ -74,7 +74,8 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPlug
                                                                  double sampleRate,
                                                                  int blockSize,
                                                                  Processing processing,
-                                                                 const juce::String& className)
+                                                                 const juce::String& className,
+                                                                 SamplePrecision precision)
 {
     auto instance = createPluginInstance (formatManager, bundlePath, sampleRate, blockSize, className);
 
@@ -86,6 +87,9 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPlug
 
     if (processing == Processing::offline)
     {
+        if (precision == SamplePrecision::bits64 && instance->supportsDoublePrecisionProcessing())
+            instance->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+
         instance->prepareToPlay (sampleRate, blockSize);
         instance->setNonRealtime (true);
     }
@@ -101,7 +105,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
                                                                const juce::String& bundlePath,
                                                                double sampleRate,
                                                                int blockSize,
-                                                               const juce::String& className)
+                                                               const juce::String& className,
+                                                               SamplePrecision precision)
 {
     if (bundlePath.isEmpty())
         return nullptr;
@@ -111,7 +116,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
     if (! bundle.exists())
         return nullptr;
 
-    return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline, className);
+    return createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::offline, className, precision);
 }
 
 platform::LoadedCode pluginCode (juce::AudioPluginInstance& instance)

@@ -26,9 +26,13 @@ std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (juce::AudioPlug
 /** How a hosted instance will be run: by the live engine's device callback, or offline. */
 enum class Processing { realtime, offline };
 
+/** The sample precision an offline instance processes in: single, or double where the plugin
+    has a double-precision path (it keeps single where it has none). */
+enum class SamplePrecision { bits32, bits64 };
+
 /** A plugin class of the bundle (as createPluginInstance chooses it) set up as the harness hosts it: all buses on (the
     plugin may refuse the layout and keep its own) and marked realtime or not. An offline
-    instance comes prepared for the rate and block size; a realtime one is prepared by its owner
+    instance comes prepared for the rate, block size and precision; a realtime one is prepared by its owner
     (the engine does it under its hand-over lock). Nothing when no instance could be made.
     Prints nothing. */
 std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPluginFormatManager&,
@@ -36,7 +40,8 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::AudioPlug
                                                                  double sampleRate,
                                                                  int blockSize,
                                                                  Processing,
-                                                                 const juce::String& className = {});
+                                                                 const juce::String& className = {},
+                                                                 SamplePrecision = SamplePrecision::bits32);
 
 /** The instance for an offline render: createHostedInstance with offline processing, for a
     path resolved against the working directory. Nothing for an empty or missing path or a
@@ -45,7 +50,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (juce::AudioPlugin
                                                                const juce::String& bundlePath,
                                                                double sampleRate,
                                                                int blockSize,
-                                                               const juce::String& className = {});
+                                                               const juce::String& className = {},
+                                                               SamplePrecision = SamplePrecision::bits32);
 
 /** The hosted plugin's own code: the loaded library that holds its VST3 component's functions
     (also when the bundle was loaded through a stand-in). Empty for an instance without one. */

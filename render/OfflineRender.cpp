@@ -3,6 +3,7 @@
 #include "hosting/PluginLoading.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace quorvella
 {
@@ -31,7 +32,26 @@ namespace
         std::memcpy (d + sizeof (juce::int32) + sizeof (juce::uint16), bytes, static_cast<size_t> (size));
     }
 
-    void feedInput (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input, int start, int blockLength)
+    // Copies samples of one channel, converting them to the block's precision.
+    template <typename Sample>
+    void copyChannel (juce::AudioBuffer<Sample>& block, int channel, const juce::AudioBuffer<float>& from, int fromChannel, int start, int count)
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+        {
+            block.copyFrom (channel, 0, from, fromChannel, start, count);
+        }
+        else
+        {
+            const auto* source = from.getReadPointer (fromChannel, start);
+            auto* destination = block.getWritePointer (channel);
+
+            for (int i = 0; i < count; ++i)
+                destination[i] = static_cast<Sample> (source[i]);
+        }
+    }
+
+    template <typename Sample>
+    void feedInput (juce::AudioBuffer<Sample>& block, const juce::AudioBuffer<float>& input, int start, int blockLength)
     {
         const auto count = juce::jmin (input.getNumSamples() - start, blockLength);
 
@@ -39,11 +59,23 @@ namespace
             return;
 
         for (int ch = 0; ch < juce::jmin (2, input.getNumChannels()); ++ch)
-            block.copyFrom (ch, 0, input, ch, start, count);
+            copyChannel (block, ch, input, ch, start, count);
 
         if (input.getNumChannels() == 1)
-            block.copyFrom (1, 0, input, 0, start, count);
+            copyChannel (block, 1, input, 0, start, count);
     }
+
+    template <typename Sample>
+    bool renderInPrecision (juce::AudioProcessor& processor,
+                            const std::vector<ScriptEvent>& events,
+                            const std::vector<ParameterChange>& changes,
+                            int totalSamples,
+                            double sampleRate,
+                            int blockSize,
+                            const juce::AudioBuffer<float>* input,
+                            const RenderedBlockSink& sink,
+                            const ProcessCallWatch& watch,
+                            RenderPlayHead* playHead);
 }
 
 std::optional<int> renderLengthInSamples (double seconds, double sampleRate)
@@ -67,76 +99,118 @@ bool renderOffline (juce::AudioProcessor& processor,
                     const ProcessCallWatch& watch,
                     RenderPlayHead* playHead)
 {
-    const auto width = processingChannelCount (processor);
-    juce::AudioBuffer<float> block (width, blockSize);
-    juce::MidiBuffer midi, partMidi;
-    auto nextEvent = events.begin();
-    auto nextChange = changes.begin();
-    int blockIndex = 0;
+    if (processor.isUsingDoublePrecision())
+        return renderInPrecision<double> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
 
-    const auto process = [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& messages)
+    return renderInPrecision<float> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
+}
+
+namespace
+{
+    template <typename Sample>
+    bool renderInPrecision (juce::AudioProcessor& processor,
+                            const std::vector<ScriptEvent>& events,
+                            const std::vector<ParameterChange>& changes,
+                            int totalSamples,
+                            double sampleRate,
+                            int blockSize,
+                            const juce::AudioBuffer<float>* input,
+                            const RenderedBlockSink& sink,
+                            const ProcessCallWatch& watch,
+                            RenderPlayHead* playHead)
     {
-        if (watch)
-            watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
-        else
-            processor.processBlock (buffer, messages);
+        const auto width = processingChannelCount (processor);
+        juce::AudioBuffer<Sample> block (width, blockSize);
+        juce::AudioBuffer<float> converted (std::is_same_v<Sample, float> ? 0 : width, std::is_same_v<Sample, float> ? 0 : blockSize);
+        juce::MidiBuffer midi, partMidi;
+        auto nextEvent = events.begin();
+        auto nextChange = changes.begin();
+        int blockIndex = 0;
 
-        if (playHead != nullptr)
-            playHead->advance (buffer.getNumSamples());
-    };
-
-    for (int start = 0, length = 0; start < totalSamples; start += length, ++blockIndex)
-    {
-        length = juce::jmin (blockSize, totalSamples - start);
-        const auto startMs = start / sampleRate * 1000.0;
-        const auto endMs = (start + length) / sampleRate * 1000.0;
-
-        midi.clear();
-
-        // The events are in time order, and so are their offsets.
-        for (; nextEvent != events.end() && nextEvent->atMs < endMs; ++nextEvent)
-            appendEvent (midi, nextEvent->message.getRawData(), nextEvent->message.getRawDataSize(),
-                         eventOffset (nextEvent->atMs, startMs, sampleRate, length));
-
-        block.setSize (width, length, false, false, true);
-        block.clear();
-
-        if (input != nullptr)
-            feedInput (block, *input, start, length);
-
-        // Changes split the block at their samples; without any inside it, it goes whole.
-        for (int partStart = 0; partStart < length;)
+        const auto process = [&] (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& messages)
         {
-            for (; nextChange != changes.end() && nextChange->sample <= start + partStart; ++nextChange)
+            if (watch)
+                watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
+            else
+                processor.processBlock (buffer, messages);
+
+            if (playHead != nullptr)
+                playHead->advance (buffer.getNumSamples());
+        };
+
+        for (int start = 0, length = 0; start < totalSamples; start += length, ++blockIndex)
+        {
+            length = juce::jmin (blockSize, totalSamples - start);
+            const auto startMs = start / sampleRate * 1000.0;
+            const auto endMs = (start + length) / sampleRate * 1000.0;
+
+            midi.clear();
+
+            // The events are in time order, and so are their offsets.
+            for (; nextEvent != events.end() && nextEvent->atMs < endMs; ++nextEvent)
+                appendEvent (midi, nextEvent->message.getRawData(), nextEvent->message.getRawDataSize(),
+                             eventOffset (nextEvent->atMs, startMs, sampleRate, length));
+
+            block.setSize (width, length, false, false, true);
+            block.clear();
+
+            if (input != nullptr)
+                feedInput (block, *input, start, length);
+
+            // Changes split the block at their samples; without any inside it, it goes whole.
+            for (int partStart = 0; partStart < length;)
             {
-                if (nextChange->program >= 0)
-                    processor.setCurrentProgram (nextChange->program);
-                else
-                    nextChange->parameter->setValueNotifyingHost (nextChange->value);
+                for (; nextChange != changes.end() && nextChange->sample <= start + partStart; ++nextChange)
+                {
+                    if (nextChange->program >= 0)
+                        processor.setCurrentProgram (nextChange->program);
+                    else
+                        nextChange->parameter->setValueNotifyingHost (nextChange->value);
+                }
+
+                const auto partEnd = nextChange != changes.end() ? juce::jmin (length, nextChange->sample - start) : length;
+
+                if (partStart == 0 && partEnd == length)
+                {
+                    process (block, midi);
+                    break;
+                }
+
+                juce::AudioBuffer<Sample> part (block.getArrayOfWritePointers(), width, partStart, partEnd - partStart);
+                partMidi.clear();
+
+                for (auto it = midi.findNextSamplePosition (partStart); it != midi.cend() && (*it).samplePosition < partEnd; ++it)
+                    appendEvent (partMidi, (*it).data, (*it).numBytes, (*it).samplePosition - partStart);
+                process (part, partMidi);
+                partStart = partEnd;
             }
 
-            const auto partEnd = nextChange != changes.end() ? juce::jmin (length, nextChange->sample - start) : length;
-
-            if (partStart == 0 && partEnd == length)
+            if constexpr (std::is_same_v<Sample, float>)
             {
-                process (block, midi);
-                break;
+                if (! sink (block))
+                    return false;
             }
+            else
+            {
+                // The sink takes single precision: what the plugin rendered in double, rounded.
+                converted.setSize (width, length, false, false, true);
 
-            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), width, partStart, partEnd - partStart);
-            partMidi.clear();
+                for (int ch = 0; ch < width; ++ch)
+                {
+                    const auto* rendered = block.getReadPointer (ch);
+                    auto* single = converted.getWritePointer (ch);
 
-            for (auto it = midi.findNextSamplePosition (partStart); it != midi.cend() && (*it).samplePosition < partEnd; ++it)
-                appendEvent (partMidi, (*it).data, (*it).numBytes, (*it).samplePosition - partStart);
-            process (part, partMidi);
-            partStart = partEnd;
+                    for (int i = 0; i < length; ++i)
+                        single[i] = static_cast<float> (rendered[i]);
+                }
+
+                if (! sink (converted))
+                    return false;
+            }
         }
 
-        if (! sink (block))
-            return false;
+        return true;
     }
-
-    return true;
 }
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,

@@ -141,6 +141,14 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             refuse ("--time-signature=", *signature, "the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64");
     }
 
+    if (const auto precision = given.text ("--precision="))
+    {
+        if (*precision == "32" || *precision == "64")
+            options.doublePrecision = *precision == "64";
+        else
+            refuse ("--precision=", *precision, "the precision must be 32 or 64 (bits of a sample the plugin processes)");
+    }
+
     if (const auto tolerance = given.text ("--tolerance-db="))
     {
         const auto db = strictNumber (*tolerance).value_or (std::nan (""));

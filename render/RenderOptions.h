@@ -60,6 +60,7 @@ struct RenderOptions
     double tempo = 120.0;                   // the transport's tempo without a MIDI file
     std::pair<int, int> timeSignature { 4, 4 };
     bool compensateLatency = false;         // the plugin's latency taken out of the WAV
+    bool doublePrecision = false;           // "--precision=64": the plugin's 64-bit processing
     std::optional<int> outChannels;         // "--out-channels=": how many output channels the WAV holds (default 2), or allOutputChannels
 
     /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
@@ -74,7 +75,7 @@ struct RenderOptions
 /** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
     "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
     "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
-    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", "--tempo=", "--time-signature=", "--compensate-latency", and every
+    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", "--tempo=", "--time-signature=", "--compensate-latency", "--precision=", and every
     "--param="): each value is the text after the token's first "=" (possibly empty), the last
     occurrence winning; other tokens are ignored. Every value is checked here: a length that is
     negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole
@@ -82,7 +83,7 @@ struct RenderOptions
     positive number of seconds, a warm-up that is not a number of seconds from 0 to 600, a channel
     count that is neither "all" nor a whole number from 1 to 256, a tempo that is not a number of
     beats per minute from 1 to 1000, a time signature that is not N/D (N from 1 to 64, D a power
-    of two up to 64), or a tolerance that is not a number is refused, and so are two
+    of two up to 64), a precision other than 32 or 64, or a tolerance that is not a number is refused, and so are two
     outputs naming one file (a refused time limit is the supervisor's to say); a block size
     outside 1 to 8192 is warned about and the default kept. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);

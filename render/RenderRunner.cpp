@@ -86,10 +86,17 @@ int RenderRunner::run()
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
+    auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
+                                       options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32);
 
     if (instance == nullptr)
         return ExitCodes::synthNotLoaded;
+
+    if (options.doublePrecision && ! instance->isUsingDoublePrecision())
+    {
+        console.printErrorLine ("RenderRunner: invalid --precision= value 64: the plugin has no 64-bit processing");
+        return ExitCodes::notDone;
+    }
 
     if (const auto refusal = applySynthSettings (*instance, options.synth))
     {

@@ -116,9 +116,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginF
                                                               const SynthChoice& options,
                                                               double sampleRate, int blockSize,
                                                               const juce::String& messagePrefix,
-                                                              ConsoleOutput& console)
+                                                              ConsoleOutput& console,
+                                                              SamplePrecision precision)
 {
-    auto instance = loadSynthForRender (formatManager, options.synthPath, sampleRate, blockSize, options.pluginName);
+    auto instance = loadSynthForRender (formatManager, options.synthPath, sampleRate, blockSize, options.pluginName, precision);
 
     if (instance == nullptr)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/PluginLoading.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -41,12 +43,14 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
     no library for this system (...)"); nothing for an empty path. */
 void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
 
-/** Loads the chosen synth's class as the render does, prepared for the rate and block size, and
+/** Loads the chosen synth's class as the render does, prepared for the rate, block size and
+    precision (double only where the plugin has it), and
     applies the patch, warning on the console when it cannot (the parameter settings are the
     caller's to apply); when the synth does not load, says why on the console and returns
     nothing. Messages start with the mode's prefix ("RenderRunner", "CheckRunner"). */
 std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const SynthChoice&,
                                                               double sampleRate, int blockSize,
-                                                              const juce::String& messagePrefix, ConsoleOutput&);
+                                                              const juce::String& messagePrefix, ConsoleOutput&,
+                                                              SamplePrecision = SamplePrecision::bits32);
 
 } // namespace quorvella

@@ -154,6 +154,7 @@ void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBl
     synth.setCurrentPlaybackSampleRate (sampleRate);
     synth.forgetOverrun();
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+    doubleVoiceBuffer.setSize (2, isUsingDoublePrecision() ? juce::jmax (1, maximumBlockSize) : 0);
     blockStartEvents.ensureSize (4096);
     delayLine.clear();
     delayPosition = 0;
@@ -178,6 +179,17 @@ namespace
 
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    process (buffer, midi);
+}
+
+void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    process (buffer, midi);
+}
+
+template <typename Sample>
+void ReferenceSynthProcessor::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
+{
     juce::ScopedNoDenormals noDenormals;
     const auto fault = static_cast<Fault> (faultIndex.load());
 
@@ -198,6 +210,14 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     for (int ch = monoInput ? 2 : numIn; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
+
+    auto& voiceBuffer = [this]() -> juce::AudioBuffer<Sample>&
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return this->voiceBuffer;
+        else
+            return doubleVoiceBuffer;
+    }();
 
     if (voiceBuffer.getNumSamples() < numSamples)
         voiceBuffer.setSize (2, numSamples, false, false, true);
@@ -234,7 +254,8 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     // its own, 1 / (channel + 1) of that (a third on channel 2, a tenth on channel 9), so that a
     // host's routing of the outputs shows in what each carries.
     for (int ch = 0; ch < numOut; ++ch)
-        buffer.addFrom (ch, 0, voiceBuffer, juce::jmin (ch, 1), 0, numSamples, ch < 2 ? voiceGain : voiceGain / static_cast<float> (ch + 1));
+        buffer.addFrom (ch, 0, voiceBuffer, juce::jmin (ch, 1), 0, numSamples,
+                        static_cast<Sample> (ch < 2 ? voiceGain : voiceGain / static_cast<float> (ch + 1)));
 
     switch (static_cast<OutputMode> (outputIndex.load()))
     {
@@ -250,7 +271,7 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         case OutputMode::nan:
             for (int ch = 0; ch < numOut; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch),
-                                                   std::numeric_limits<float>::quiet_NaN(), numSamples);
+                                                   std::numeric_limits<Sample>::quiet_NaN(), numSamples);
             break;
     }
 
@@ -258,7 +279,7 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         || (fault == Fault::nanProgram && getNumPrograms() > 1 && getCurrentProgram() == getNumPrograms() - 1)
         || (fault == Fault::racesParameters && torn))
         for (int ch = 0; ch < numOut; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(), numSamples);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<Sample>::quiet_NaN(), numSamples);
 
     if (fault == Fault::silentFirstSecond && juce::Time::getMillisecondCounterHiRes() - madeAtMs < 1000.0)
         buffer.clear();
@@ -276,7 +297,8 @@ void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         processingThread = std::thread::id();
 }
 
-void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<float>& buffer, int numOut)
+template <typename Sample>
+void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<Sample>& buffer, int numOut)
 {
     const auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::nullopt;
@@ -305,11 +327,12 @@ void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<float>& buffer, i
         const auto downbeat = std::abs (intoBar) < 1.0e-6 || std::abs (intoBar - barLength) < 1.0e-6;
 
         for (int ch = 0; ch < numOut; ++ch)
-            buffer.addSample (ch, offset, downbeat ? 1.0f : 0.5f);
+            buffer.addSample (ch, offset, static_cast<Sample> (downbeat ? 1.0 : 0.5));
     }
 }
 
-void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<float>& buffer, int numOut)
+template <typename Sample>
+void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<Sample>& buffer, int numOut)
 {
     const auto length = latency.load();
 
@@ -327,21 +350,22 @@ void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<float>& buffer, int
         {
             const auto delayed = delayLine.getSample (ch, delayPosition);
             delayLine.setSample (ch, delayPosition, buffer.getSample (ch, i));
-            buffer.setSample (ch, i, delayed);
+            buffer.setSample (ch, i, static_cast<Sample> (delayed));
         }
 
         delayPosition = (delayPosition + 1) % length;
     }
 }
 
-void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int numOut)
+template <typename Sample>
+void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<Sample>& buffer, int numOut)
 {
     const auto fault = static_cast<Fault> (faultIndex.load());
 
     if (fault == Fault::none || static_cast<double> (samplesProcessed) * 1000.0 < faultAfterMs.load() * sampleRate)
         return;
 
-    const auto fill = [&] (float value)
+    const auto fill = [&] (Sample value)
     {
         for (int ch = 0; ch < numOut; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
@@ -358,13 +382,13 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<float>& buffer, int n
             crashOnPurpose();
             break;
         case Fault::nan:
-            fill (std::numeric_limits<float>::quiet_NaN());
+            fill (std::numeric_limits<Sample>::quiet_NaN());
             break;
         case Fault::inf:
-            fill (std::numeric_limits<float>::infinity());
+            fill (std::numeric_limits<Sample>::infinity());
             break;
         case Fault::denormal:
-            fill (std::numeric_limits<float>::denorm_min() * 1000.0f);
+            fill (std::numeric_limits<Sample>::denorm_min() * 1000);
             break;
         case Fault::allocate:
             // Both ways a synth commonly allocates by mistake: an array of its own (operator new)

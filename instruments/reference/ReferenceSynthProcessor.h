@@ -53,7 +53,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override  { return true; }
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -75,10 +76,13 @@ private:
 
     /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
     // The "beatClicks" sound: a click on every quarter note of the host's transport in the block.
-    void addBeatClicks (juce::AudioBuffer<float>&, int numOut);
+    template <typename Sample> void addBeatClicks (juce::AudioBuffer<Sample>&, int numOut);
     // The "latencySamples" delay of every output channel.
-    void delayOutput (juce::AudioBuffer<float>&, int numOut);
-    void misbehave (juce::AudioBuffer<float>&, int numOut);
+    template <typename Sample> void delayOutput (juce::AudioBuffer<Sample>&, int numOut);
+    template <typename Sample> void misbehave (juce::AudioBuffer<Sample>&, int numOut);
+
+    // A block in either precision: the voices are rendered in the buffer's.
+    template <typename Sample> void process (juce::AudioBuffer<Sample>&, juce::MidiBuffer&);
 
     std::atomic<int> waveformIndex;
     std::atomic<float> gain, attackMs, releaseMs;
@@ -110,7 +114,8 @@ private:
 
     ReferenceSynthesiser synth { faultIndex };
     juce::AudioBuffer<float> voiceBuffer;
-    juce::AudioBuffer<float> delayLine;     // the "latencySamples" delay: the output's last samples, per channel
+    juce::AudioBuffer<double> doubleVoiceBuffer;
+    juce::AudioBuffer<double> delayLine;     // the "latencySamples" delay: the output's last samples, per channel
     int delayPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReferenceSynthProcessor)

@@ -57,17 +57,19 @@ void ReferenceVoice::stopNote (float, bool allowTailOff)
     }
 }
 
-float ReferenceVoice::nextOscillatorSample()
+template <typename Sample>
+Sample ReferenceVoice::nextOscillatorSample()
 {
-    const auto p = static_cast<float> (phase);
-    float sample = 0.0f;
+    const auto p = static_cast<Sample> (phase);
+    const auto one = static_cast<Sample> (1), half = static_cast<Sample> (0.5);
+    Sample sample = 0;
 
     switch (waveform)
     {
-        case Waveform::sine:     sample = std::sin (juce::MathConstants<float>::twoPi * p); break;
-        case Waveform::saw:      sample = 2.0f * p - 1.0f; break;
-        case Waveform::square:   sample = p < 0.5f ? 1.0f : -1.0f; break;
-        case Waveform::triangle: sample = 1.0f - 4.0f * std::abs (p - 0.5f); break;
+        case Waveform::sine:     sample = std::sin (juce::MathConstants<Sample>::twoPi * p); break;
+        case Waveform::saw:      sample = 2 * p - one; break;
+        case Waveform::square:   sample = p < half ? one : -one; break;
+        case Waveform::triangle: sample = one - 4 * std::abs (p - half); break;
     }
 
     phase += phaseStep;
@@ -78,14 +80,15 @@ float ReferenceVoice::nextOscillatorSample()
     return sample;
 }
 
-void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+template <typename Sample>
+void ReferenceVoice::render (juce::AudioBuffer<Sample>& output, int startSample, int numSamples)
 {
     if (! isVoiceActive())
         return;
 
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
-        const auto sample = nextOscillatorSample() * level * envelope.getNextSample();
+        const auto sample = nextOscillatorSample<Sample>() * static_cast<Sample> (level) * static_cast<Sample> (envelope.getNextSample());
 
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
             output.addSample (ch, i, sample);
@@ -96,6 +99,16 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& output, int star
             break;
         }
     }
+}
+
+void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    render (output, startSample, numSamples);
+}
+
+void ReferenceVoice::renderNextBlock (juce::AudioBuffer<double>& output, int startSample, int numSamples)
+{
+    render (output, startSample, numSamples);
 }
 
 ReferenceSynthesiser::ReferenceSynthesiser (const std::atomic<int>& faultToUse)

@@ -31,10 +31,12 @@ public:
     void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
-    using SynthesiserVoice::renderNextBlock;
+    void renderNextBlock (juce::AudioBuffer<double>&, int startSample, int numSamples) override;
 
 private:
-    float nextOscillatorSample();
+    // The oscillator and the voice in the precision of the buffer they are rendered into.
+    template <typename Sample> Sample nextOscillatorSample();
+    template <typename Sample> void render (juce::AudioBuffer<Sample>&, int startSample, int numSamples);
     void bendTo (int pitchWheelValue);
 
     const std::atomic<int>& waveformIndex;

@@ -630,6 +630,51 @@ TEST_F (RenderControl, ReportedLatencyIsListedAndCompensated)
     EXPECT_EQ (none, plainBytes);
 }
 
+// --precision=64 renders through the plugin's double-precision path: the reference instrument's
+// voices computed in double, rounded to the WAV's floats, stay within a few units of the last
+// place of the single-precision render; a plugin without such a path is refused.
+TEST_F (RenderControl, SixtyFourBitProcessingWhereThePluginHasIt)
+{
+    const auto sine = referencePatch ("sine.json", R"({"waveform": "sine"})");
+    const auto render = [&] (const std::string& out, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments { "--render", synthOption(), sine, noteAt (0.0), "--seconds=0.6", "--bit-depth=32", "--out=" + out };
+        arguments.insert (arguments.end(), extra.begin(), extra.end());
+        EXPECT_EQ (run (arguments).exitCode, 0) << out;
+        juce::MemoryBlock bytes;
+        (work / out).loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto single = render ("single.wav", {});
+    EXPECT_EQ (render ("32.wav", { "--precision=32" }), single);
+    EXPECT_NE (render ("64.wav", { "--precision=64", "--tail=1" }), single);
+
+    // The tail (rendered in double too) runs on past the note's release.
+    const auto singleSamples = test::readAudioFile (work / "single.wav").samples;
+    const auto doubleSamples = test::readAudioFile (work / "64.wav").samples;
+    ASSERT_GT (doubleSamples.getNumSamples(), singleSamples.getNumSamples());
+
+    for (int i = 0; i < singleSamples.getNumSamples(); ++i)
+        ASSERT_NEAR (doubleSamples.getSample (0, i), singleSamples.getSample (0, i), 1.0e-6f) << i;
+
+    const std::pair<std::string, const char*> refused[] = {
+       #if JUCE_LINUX
+        { synthOption (test::thirdPartyBundle()), "invalid --precision= value 64: the plugin has no 64-bit processing" },
+       #endif
+        { synthOption(), "invalid --precision= value 128: the precision must be 32 or 64 (bits of a sample the plugin processes)" },
+    };
+
+    for (const auto& [synth, message] : refused)
+    {
+        const auto precision = juce::String (message).fromFirstOccurrenceOf ("value ", false, false).upToFirstOccurrenceOf (":", false, false);
+        const auto result = run ({ "--render", synth, "--precision=" + precision.toStdString(), "--out=refused.wav" });
+        EXPECT_EQ (result.exitCode, 2) << message;
+        EXPECT_TRUE (juce::String (result.standardError).contains (std::string ("RenderRunner: ") + message + "\n")) << result.standardError;
+        EXPECT_FALSE ((work / "refused.wav").exists());
+    }
+}
+
 // The framework's loader reads only the plain class information; a bundle that names its class in
 // Unicode alone (the reference instrument under a name in non-Latin letters) is listed and
 // rendered all the same, through a stand-in bundle in the temporary folder that goes with the
