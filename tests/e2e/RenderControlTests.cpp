@@ -579,6 +579,11 @@ TEST_F (RenderControl, PresetsAndPatchesSavedFromARenderRenderTheSameAgain)
         EXPECT_EQ (live.exitCode, 2);
         EXPECT_EQ (live.standardError, "render-live: " + message + "\n");
         EXPECT_FALSE ((work / "live.wav").exists());
+
+        const auto check = run ({ "--check", synthOption(), option, "--check-only=renders", "--report=refused.json" });
+        EXPECT_EQ (check.exitCode, 2);
+        EXPECT_EQ (check.standardError, "CheckRunner: " + message + "\n");
+        EXPECT_FALSE ((work / "refused.json").exists());
     }
 
     const auto clash = run ({ "--render", synthOption(), "--out=same.wav", "--save-preset=same.wav" });
@@ -619,8 +624,15 @@ TEST_F (RenderControl, ReportedLatencyIsListedAndCompensated)
             ASSERT_EQ (compensated.getSample (ch, i), plain.getSample (ch, i)) << ch << ", " << i;
 
             if (i >= 300)
+            {
                 ASSERT_EQ (late.getSample (ch, i), plain.getSample (ch, i - 300)) << ch << ", " << i;
+            }
         }
+
+   #if JUCE_LINUX
+    const auto effect = juce::JSON::parse (juce::String (run ({ "--list-params", synthOption (test::thirdPartyBundle()) }).standardOutput));
+    EXPECT_EQ (static_cast<int> (effect["latencySamples"]), 0);
+   #endif
 
     // Nothing to take out of a plugin that reports none.
     EXPECT_EQ (render ("none.wav", { "--compensate-latency" }).getNumSamples(), plain.getNumSamples());
