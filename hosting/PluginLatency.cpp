@@ -6,6 +6,12 @@
 namespace quorvella
 {
 
+// A VST3 object need not be a C++ one: plugins built on a C rendering of the interfaces (DPF's)
+// lay out their function tables themselves, which the check of C++ dynamic types cannot
+// recognise; the calls go through the tables as the interfaces define them.
+#if defined (__GNUC__)
+__attribute__ ((no_sanitize ("vptr")))
+#endif
 int reportedLatency (juce::AudioPluginInstance& instance)
 {
     struct ComponentOfVst3 final : juce::ExtensionsVisitor

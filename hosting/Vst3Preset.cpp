@@ -3,6 +3,7 @@
 #include "common/InputFiles.h"
 
 #include <cstring>
+#include <functional>
 
 namespace quorvella
 {
@@ -38,12 +39,19 @@ namespace
         return "\"" + text + "\"";
     }
 
-    // The client interface of a hosted VST3 plugin, when the instance is one.
-    struct Vst3ClientOf final : juce::ExtensionsVisitor
+    // Calls use with the client interface of a hosted VST3 plugin, when the instance is one.
+    // The interface lives only while the instance visits: it is used there, not kept.
+    void withVst3Client (juce::AudioPluginInstance& instance, const std::function<void (const juce::ExtensionsVisitor::VST3Client&)>& use)
     {
-        void visitVST3Client (const VST3Client& c) override  { client = &c; }
-        const VST3Client* client = nullptr;
-    };
+        struct Visitor final : juce::ExtensionsVisitor
+        {
+            explicit Visitor (const std::function<void (const VST3Client&)>& u) : use (u) {}
+            void visitVST3Client (const VST3Client& client) override  { use (client); }
+            const std::function<void (const VST3Client&)>& use;
+        } visitor (use);
+
+        instance.getExtensions (visitor);
+    }
 }
 
 std::variant<Vst3PresetLayout, juce::String> parseVst3Preset (const void* data, size_t size)
@@ -116,13 +124,8 @@ std::variant<Vst3PresetLayout, juce::String> parseVst3Preset (const void* data, 
 
 std::optional<juce::MemoryBlock> vst3PresetOf (juce::AudioPluginInstance& instance)
 {
-    Vst3ClientOf visitor;
-    instance.getExtensions (visitor);
-
-    if (visitor.client == nullptr)
-        return std::nullopt;
-
-    auto preset = visitor.client->getPreset();
+    juce::MemoryBlock preset;
+    withVst3Client (instance, [&] (const auto& client) { preset = client.getPreset(); });
 
     if (preset.isEmpty())
         return std::nullopt;
@@ -167,10 +170,10 @@ std::optional<juce::String> loadVst3Preset (juce::AudioPluginInstance& instance,
     if (ownClass->classId != layout.classId)
         return "it is for the plugin class " + layout.classId + ", not this plugin's class " + ownClass->classId;
 
-    Vst3ClientOf visitor;
-    instance.getExtensions (visitor);
+    auto loaded = false;
+    withVst3Client (instance, [&] (const auto& client) { loaded = client.setPreset (bytes); });
 
-    if (! visitor.client->setPreset (bytes))
+    if (! loaded)
         return juce::String ("the plugin refused its state");
 
     return std::nullopt;

@@ -9,8 +9,9 @@
 namespace quorvella
 {
 
-/** One scripted MIDI event: a three-byte note-on or note-off on channel 1 at a time in
-    milliseconds from the start of the render. */
+/** One MIDI message of the render at a time in milliseconds from its start: a script event (a
+    three-byte note-on or note-off on channel 1), a script's "midi" item, or a MIDI file's channel
+    voice message. */
 struct ScriptEvent
 {
     double atMs = 0.0;

@@ -216,6 +216,26 @@ TEST_F (MidiAndAutomation, TheTransportFollowsTheMidiFilesTempoMapOrTheOptions)
     const std::vector<std::pair<int, float>> byDefault { { 0, 1.0f }, { 24000, 0.5f }, { 48000, 0.5f }, { 72000, 0.5f }, { 96000, 1.0f } };
     EXPECT_EQ (clicksIn ("out.wav"), byDefault);
 
+   #if JUCE_LINUX
+    // A Debian package's delay synced to the host's tempo follows --tempo=; unsynced, it does not.
+    const auto delayAt = [&] (const char* tempo, bool synced)
+    {
+        std::vector<std::string> arguments { "--render", synthOption (juce::File ("/usr/lib/vst3/ZamDelay.vst3")),
+                                             "--input-wav=" + example ("input/tone-1khz.wav"), "--seconds=1", "--out=out.wav", tempo };
+
+        if (synced)
+            arguments.push_back ("--param=Sync BPM=1");
+
+        EXPECT_EQ (run (arguments).exitCode, 0) << tempo;
+        juce::MemoryBlock bytes;
+        (work / "out.wav").loadFileAsData (bytes);
+        return bytes;
+    };
+
+    EXPECT_NE (delayAt ("--tempo=60", true), delayAt ("--tempo=120", true));
+    EXPECT_EQ (delayAt ("--tempo=60", false), delayAt ("--tempo=120", false));
+   #endif
+
     const std::pair<const char*, const char*> refused[] = {
         { "--tempo=0", "invalid --tempo= value 0: the tempo must be a number of beats per minute from 1 to 1000" },
         { "--tempo=fast", "invalid --tempo= value fast: the tempo must be a number of beats per minute from 1 to 1000" },

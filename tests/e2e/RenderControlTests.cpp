@@ -632,6 +632,30 @@ TEST_F (RenderControl, ReportedLatencyIsListedAndCompensated)
    #if JUCE_LINUX
     const auto effect = juce::JSON::parse (juce::String (run ({ "--list-params", synthOption (test::thirdPartyBundle()) }).standardOutput));
     EXPECT_EQ (static_cast<int> (effect["latencySamples"]), 0);
+
+    // A Debian package's limiter with look-ahead: 480 samples, taken out the same way.
+    const auto limiter = synthOption (juce::File ("/usr/lib/vst3/ZaMaximX2.vst3"));
+    const auto limiterParams = juce::JSON::parse (juce::String (run ({ "--list-params", limiter }).standardOutput));
+    EXPECT_EQ (static_cast<int> (limiterParams["latencySamples"]), 480);
+    const auto tone = "--input-wav=" + example ("input/tone-1khz.wav");
+
+    for (const auto* out : { "limited.wav", "limited-early.wav" })
+    {
+        std::vector<std::string> arguments { "--render", limiter, tone, "--seconds=0.5", "--bit-depth=32", std::string ("--out=") + out };
+
+        if (juce::String (out).contains ("early"))
+            arguments.push_back ("--compensate-latency");
+
+        ASSERT_EQ (run (arguments).exitCode, 0) << out;
+    }
+
+    const auto limited = test::readAudioFile (work / "limited.wav").samples;
+    const auto early = test::readAudioFile (work / "limited-early.wav").samples;
+    ASSERT_EQ (early.getNumSamples(), limited.getNumSamples());
+    EXPECT_GT (early.getMagnitude (0, 0, 480), 0.1f);
+
+    for (int i = 0; i + 480 < limited.getNumSamples(); ++i)
+        ASSERT_EQ (early.getSample (0, i), limited.getSample (0, i + 480)) << i;
    #endif
 
     // Nothing to take out of a plugin that reports none.
