@@ -154,29 +154,26 @@ std::optional<juce::String> loadVst3Preset (juce::AudioPluginInstance& instance,
     if (const auto* why = std::get_if<juce::String> (&parsed))
         return *why;
 
-    const auto& layout = std::get<Vst3PresetLayout> (parsed);
-    // The plugin's own class ID is the one its own preset names.
+    auto vst3 = false, loaded = false;
+    withVst3Client (instance, [&] (const auto& client) { vst3 = true; loaded = client.setPreset (bytes); });
+
+    if (loaded)
+        return std::nullopt;
+
+    if (! vst3)
+        return juce::String ("the plugin is not a VST3 plugin");
+
+    // The SDK's reader refuses a file of another class before it hands the plugin anything; the
+    // plugin's own class ID, for saying so, is the one its own preset names.
     const auto own = vst3PresetOf (instance);
+    const auto ownLayout = own.has_value() ? std::optional (parseVst3Preset (own->getData(), own->getSize())) : std::nullopt;
+    const auto* ownClass = ownLayout.has_value() ? std::get_if<Vst3PresetLayout> (&*ownLayout) : nullptr;
+    const auto& layout = std::get<Vst3PresetLayout> (parsed);
 
-    if (! own.has_value())
-        return juce::String ("the plugin does not give its state as a VST3 preset, so its class cannot be compared");
-
-    const auto ownLayout = parseVst3Preset (own->getData(), own->getSize());
-    const auto* ownClass = std::get_if<Vst3PresetLayout> (&ownLayout);
-
-    if (ownClass == nullptr)
-        return juce::String ("the plugin does not give its state as a VST3 preset, so its class cannot be compared");
-
-    if (ownClass->classId != layout.classId)
+    if (ownClass != nullptr && ownClass->classId != layout.classId)
         return "it is for the plugin class " + layout.classId + ", not this plugin's class " + ownClass->classId;
 
-    auto loaded = false;
-    withVst3Client (instance, [&] (const auto& client) { loaded = client.setPreset (bytes); });
-
-    if (! loaded)
-        return juce::String ("the plugin refused its state");
-
-    return std::nullopt;
+    return juce::String ("the plugin refused its state");
 }
 
 } // namespace quorvella

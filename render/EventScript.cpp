@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace quorvella
@@ -137,50 +138,58 @@ namespace
     }
 }
 
+namespace
+{
+    // Hands each object of an array member to take, which returns why it skips the item, or
+    // nothing when it took it. A value that is not there has no items; one that is not an array,
+    // and each item that is not an object or that take skips, are reported once
+    // ("midi[2] skipped: ...").
+    void forEachItem (const juce::var& value, const juce::String& name, juce::StringArray& problems,
+                      const std::function<std::optional<juce::String> (const juce::var& item, int index)>& take)
+    {
+        if (value.isVoid())
+            return;
+
+        const auto* items = value.getArray();
+
+        if (items == nullptr)
+        {
+            problems.add ("\"" + name + "\" skipped: it is not an array");
+            return;
+        }
+
+        for (int i = 0; i < items->size(); ++i)
+        {
+            const auto& element = items->getReference (i);
+            const auto why = element.isObject() ? take (element, i) : juce::String ("it is not an object");
+
+            if (why.has_value())
+                problems.add (name + "[" + juce::String (i) + "] skipped: " + *why);
+        }
+    }
+}
+
 std::vector<ScriptEvent> parseScriptMidi (const juce::var& midi, juce::StringArray& problems)
 {
     std::vector<ScriptEvent> result;
 
-    if (midi.isVoid())
-        return result;
-
-    const auto* items = midi.getArray();
-
-    if (items == nullptr)
+    forEachItem (midi, "midi", problems, [&] (const juce::var& element, int) -> std::optional<juce::String>
     {
-        problems.add ("\"midi\" skipped: it is not an array");
-        return result;
-    }
-
-    for (int i = 0; i < items->size(); ++i)
-    {
-        const auto& element = items->getReference (i);
-        const auto skipped = "midi[" + juce::String (i) + "] skipped: ";
         const auto atMs = element.getProperty ("atMs", 0.0);
         const auto message = element.getProperty ("message", {});
 
-        if (! element.isObject())
-        {
-            problems.add (skipped + "it is not an object");
-        }
-        else if (! isNumber (atMs))
-        {
-            problems.add (skipped + "\"atMs\" must be a number");
-        }
-        else if (const auto why = whyNotAVoiceMessage (message))
-        {
-            problems.add (skipped + *why);
-        }
-        else
-        {
-            const auto& bytes = *message.getArray();
-            const auto data1 = static_cast<int> (bytes[1]);
-            const auto data2 = bytes.size() > 2 ? static_cast<int> (bytes[2]) : 0;
-            const auto status = static_cast<int> (bytes[0]);
-            result.push_back ({ static_cast<double> (atMs),
-                                bytes.size() > 2 ? juce::MidiMessage (status, data1, data2) : juce::MidiMessage (status, data1) });
-        }
-    }
+        if (! isNumber (atMs))
+            return juce::String ("\"atMs\" must be a number");
+
+        if (auto why = whyNotAVoiceMessage (message))
+            return why;
+
+        const auto& bytes = *message.getArray();
+        const auto status = static_cast<int> (bytes[0]), data1 = static_cast<int> (bytes[1]);
+        result.push_back ({ static_cast<double> (atMs),
+                            bytes.size() > 2 ? juce::MidiMessage (status, data1, static_cast<int> (bytes[2])) : juce::MidiMessage (status, data1) });
+        return std::nullopt;
+    });
 
     std::stable_sort (result.begin(), result.end(), playsBefore);
     return result;
@@ -190,36 +199,25 @@ std::vector<AutomationItem> parseAutomation (const juce::var& automation, juce::
 {
     std::vector<AutomationItem> result;
 
-    if (automation.isVoid())
-        return result;
-
-    const auto* items = automation.getArray();
-
-    if (items == nullptr)
+    forEachItem (automation, "automation", problems, [&] (const juce::var& element, int index) -> std::optional<juce::String>
     {
-        problems.add ("\"automation\" skipped: it is not an array");
-        return result;
-    }
-
-    for (int i = 0; i < items->size(); ++i)
-    {
-        const auto& element = items->getReference (i);
-        const auto skipped = "automation[" + juce::String (i) + "] skipped: ";
+        const auto parameter = element.getProperty ("param", {});
         const auto value = element.getProperty ("value", {});
         const auto atMs = element.getProperty ("atMs", 0.0);
         const auto number = static_cast<double> (value);
 
-        if (! element.isObject())
-            problems.add (skipped + "it is not an object");
-        else if (! element.getProperty ("param", {}).isString() || element.getProperty ("param", {}).toString().isEmpty())
-            problems.add (skipped + "\"param\" must name a parameter (its ID or exact name)");
-        else if (! isNumber (value) || ! (number >= 0.0 && number <= 1.0))
-            problems.add (skipped + "\"value\" must be a normalised number from 0 to 1");
-        else if (! isNumber (atMs))
-            problems.add (skipped + "\"atMs\" must be a number");
-        else
-            result.push_back ({ static_cast<double> (atMs), element.getProperty ("param", {}).toString(), static_cast<float> (number), i });
-    }
+        if (! parameter.isString() || parameter.toString().isEmpty())
+            return juce::String ("\"param\" must name a parameter (its ID or exact name)");
+
+        if (! isNumber (value) || ! (number >= 0.0 && number <= 1.0))
+            return juce::String ("\"value\" must be a normalised number from 0 to 1");
+
+        if (! isNumber (atMs))
+            return juce::String ("\"atMs\" must be a number");
+
+        result.push_back ({ static_cast<double> (atMs), parameter.toString(), static_cast<float> (number), index });
+        return std::nullopt;
+    });
 
     std::stable_sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.atMs < b.atMs; });
     return result;

@@ -75,53 +75,11 @@ namespace
                             const juce::AudioBuffer<float>* input,
                             const RenderedBlockSink& sink,
                             const ProcessCallWatch& watch,
-                            RenderPlayHead* playHead);
-}
-
-std::optional<int> renderLengthInSamples (double seconds, double sampleRate)
-{
-    const auto samples = std::nearbyint (seconds * sampleRate);
-
-    if (! std::isfinite (samples) || samples < 0.0 || samples > std::numeric_limits<int>::max())
-        return std::nullopt;
-
-    return static_cast<int> (samples);
-}
-
-bool renderOffline (juce::AudioProcessor& processor,
-                    const std::vector<ScriptEvent>& events,
-                    const std::vector<ParameterChange>& changes,
-                    int totalSamples,
-                    double sampleRate,
-                    int blockSize,
-                    const juce::AudioBuffer<float>* input,
-                    const RenderedBlockSink& sink,
-                    const ProcessCallWatch& watch,
-                    RenderPlayHead* playHead)
-{
-    if (processor.isUsingDoublePrecision())
-        return renderInPrecision<double> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
-
-    return renderInPrecision<float> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
-}
-
-namespace
-{
-    template <typename Sample>
-    bool renderInPrecision (juce::AudioProcessor& processor,
-                            const std::vector<ScriptEvent>& events,
-                            const std::vector<ParameterChange>& changes,
-                            int totalSamples,
-                            double sampleRate,
-                            int blockSize,
-                            const juce::AudioBuffer<float>* input,
-                            const RenderedBlockSink& sink,
-                            const ProcessCallWatch& watch,
                             RenderPlayHead* playHead)
     {
         const auto width = processingChannelCount (processor);
         juce::AudioBuffer<Sample> block (width, blockSize);
-        juce::AudioBuffer<float> converted (std::is_same_v<Sample, float> ? 0 : width, std::is_same_v<Sample, float> ? 0 : blockSize);
+        juce::AudioBuffer<float> converted;
         juce::MidiBuffer midi, partMidi;
         auto nextEvent = events.begin();
         auto nextChange = changes.begin();
@@ -193,16 +151,7 @@ namespace
             else
             {
                 // The sink takes single precision: what the plugin rendered in double, rounded.
-                converted.setSize (width, length, false, false, true);
-
-                for (int ch = 0; ch < width; ++ch)
-                {
-                    const auto* rendered = block.getReadPointer (ch);
-                    auto* single = converted.getWritePointer (ch);
-
-                    for (int i = 0; i < length; ++i)
-                        single[i] = static_cast<float> (rendered[i]);
-                }
+                converted.makeCopyOf (block, true);
 
                 if (! sink (converted))
                     return false;
@@ -211,6 +160,33 @@ namespace
 
         return true;
     }
+}
+
+std::optional<int> renderLengthInSamples (double seconds, double sampleRate)
+{
+    const auto samples = std::nearbyint (seconds * sampleRate);
+
+    if (! std::isfinite (samples) || samples < 0.0 || samples > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (samples);
+}
+
+bool renderOffline (juce::AudioProcessor& processor,
+                    const std::vector<ScriptEvent>& events,
+                    const std::vector<ParameterChange>& changes,
+                    int totalSamples,
+                    double sampleRate,
+                    int blockSize,
+                    const juce::AudioBuffer<float>* input,
+                    const RenderedBlockSink& sink,
+                    const ProcessCallWatch& watch,
+                    RenderPlayHead* playHead)
+{
+    if (processor.isUsingDoublePrecision())
+        return renderInPrecision<double> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
+
+    return renderInPrecision<float> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
 }
 
 juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,

@@ -37,7 +37,7 @@ juce::var describeParameters (juce::AudioPluginInstance& instance)
 
     auto* result = new juce::DynamicObject();
     result->setProperty ("plugin", instance.getName());
-    result->setProperty ("latencySamples", reportedLatency (instance));
+    result->setProperty ("latencySamples", PluginLatency (instance).now());
     result->setProperty ("parameters", list);
     return juce::var (result);
 }
@@ -127,7 +127,7 @@ namespace
         for (const auto* description : classes)
         {
             const auto instance = loadSynthForRender (formatManager, synthPath, options.sampleRate, options.blockSize, description->name);
-            latencies.push_back (instance != nullptr ? std::optional<int> (reportedLatency (*instance)) : std::nullopt);
+            latencies.push_back (instance != nullptr ? std::optional<int> (PluginLatency (*instance).now()) : std::nullopt);
         }
 
         console.printResultLine (toJsonText (describePluginClasses (synthPath, classes, latencies)));

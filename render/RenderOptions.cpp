@@ -159,6 +159,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
             refuse ("--tolerance-db=", *tolerance, "the tolerance must be a number of dBFS, such as -90");
     }
 
+    // A MIDI file's tempo map times its events, and so sets the transport.
+    if (options.midiPath.isNotEmpty())
+        for (const auto* option : { "--tempo=", "--time-signature=" })
+            if (given.text (option).has_value())
+                options.warnings.add (juce::String (option) + " is not used: the --midi= file's tempo map sets the transport");
+
     // The length comes first in the table. (With a MIDI file and no length, the file sets it.)
     if (options.secondsGiven && ! renderLengthInSamples (options.seconds, options.sampleRate).has_value())
         options.refusals.insert (0, formatText ("invalid --seconds= value %g: the length must be a finite number of seconds, "

@@ -150,7 +150,7 @@ int RenderRunner::run()
     }
 
     // Once the render is done, so that a second instance cannot touch it.
-    saveStartingState (formatManager);
+    const auto saved = saveStartingState (formatManager);
     const auto json = toJsonText (*metrics);
 
     if (options.metricsPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.metricsPath), json))
@@ -162,7 +162,7 @@ int RenderRunner::run()
     if (options.plotPath.isNotEmpty())
         writePlot (*metrics, plan.events, reference.get());
 
-    return exitCode;
+    return saved ? exitCode : ExitCodes::notDone;
 }
 
 void RenderRunner::writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference)
@@ -215,10 +215,10 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
     return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
 }
 
-void RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatManager)
+bool RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatManager)
 {
     if (options.savePresetPath.isEmpty() && options.savePatchPath.isEmpty())
-        return;
+        return true;
 
     // The state is taken from a second instance set up as the rendering one was, whose processor
     // is handed the parameter changes in a block of silence first (a plugin whose processor and
@@ -234,14 +234,19 @@ void RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatMana
     else
         twin.reset();
 
+    auto saved = true;
+
     if (options.savePresetPath.isNotEmpty())
     {
         const auto preset = twin != nullptr ? vst3PresetOf (*twin) : std::nullopt;
 
         if (! preset.has_value() || ! replaceFileWith (resolvePath (options.savePresetPath),
                                                        [&] (juce::OutputStream& out) { return out.write (preset->getData(), preset->getSize()); }))
-            console.printErrorLine ("RenderRunner: warning -- could not write preset " + options.savePresetPath
+        {
+            console.printErrorLine ("RenderRunner: could not write preset " + options.savePresetPath
                                     + (preset.has_value() ? juce::String() : juce::String (": the plugin does not give its state as a VST3 preset")));
+            saved = false;
+        }
     }
 
     if (options.savePatchPath.isNotEmpty())
@@ -249,9 +254,14 @@ void RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatMana
         const auto patch = twin != nullptr ? patchTextOf (*twin) : std::nullopt;
 
         if (! patch.has_value() || ! replaceFileWithText (resolvePath (options.savePatchPath), *patch))
-            console.printErrorLine ("RenderRunner: warning -- could not write patch " + options.savePatchPath
+        {
+            console.printErrorLine ("RenderRunner: could not write patch " + options.savePatchPath
                                     + (patch.has_value() ? juce::String() : juce::String (": the plugin does not give its component state")));
+            saved = false;
+        }
     }
+
+    return saved;
 }
 
 std::optional<int> RenderRunner::wavChannelsFor (const juce::AudioProcessor& instance)
@@ -347,27 +357,19 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
 
         // With --compensate-latency the plugin's latency is dropped from the front of what it
         // renders (and as much more rendered at the end); without it nothing is.
-        const auto latencyNow = [&] { return options.compensateLatency ? reportedLatency (instance) : 0; };
+        const PluginLatency latency (instance);
+        const auto latencyNow = [&] { return options.compensateLatency ? latency.now() : 0; };
         LatencyShift shift (latencyNow(), plan.totalSamples);
 
         const auto keepShifted = [&] (const juce::AudioBuffer<float>& block)
         {
             const auto [drop, count] = shift.take (block.getNumSamples(), latencyNow());
-
-            if (count == block.getNumSamples())
-            {
-                if (spool != nullptr)
-                    quiet.observe (block);
-
-                return keep (block, count);
-            }
-
-            juce::AudioBuffer<float> part (const_cast<float* const*> (block.getArrayOfReadPointers()), block.getNumChannels(), drop, count);
+            const juce::AudioBuffer<float> kept (const_cast<float* const*> (block.getArrayOfReadPointers()), block.getNumChannels(), drop, count);
 
             if (spool != nullptr)
-                quiet.observe (part);
+                quiet.observe (kept);
 
-            return keep (part, count);
+            return keep (kept, count);
         };
 
         auto stored = renderOffline (instance, plan.events, plan.changes, shift.stillToRender(), options.sampleRate, options.blockSize,

@@ -27,9 +27,9 @@ public:
     RenderRunner (RenderOptions, ConsoleOutput&);
 
     /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
-        instance could be made, 2 when the WAV file could not be written, an input could not be
-        read or an option's value was refused, 5 when the written WAV differs from the --compare=
-        reference. Messages go to standard error; on success only the metrics line is printed. */
+        instance could be made, 2 when the WAV file or a saved preset or patch could not be
+        written, an input could not be read or an option's value was refused, 5 when the written
+        WAV differs from the --compare= reference. Messages go to standard error; on success only the metrics line is printed. */
     int run();
 
 private:
@@ -46,9 +46,9 @@ private:
     };
 
     /** Writes the --save-preset= and --save-patch= files of the state the render started from,
-        taken from a second instance set up the same way once the render is done; a warning for
-        each that cannot be written. */
-    void saveStartingState (juce::AudioPluginFormatManager&);
+        taken from a second instance set up the same way once the render is done. False, after a
+        message for each, when one of them could not be written. */
+    bool saveStartingState (juce::AudioPluginFormatManager&);
 
     /** The number of channels the WAV holds: 2 without --out-channels=, else the count it gives
         or all the plugin's output channels; nothing, after a message, when the plugin has fewer

@@ -60,14 +60,14 @@ const TransportMap::TempoSegment& TransportMap::tempoAt (double ms) const
 
 double TransportMap::ppqAt (double ms) const
 {
-    const auto& segment = tempoAt (ms);
-    return segment.ppq + (ms - segment.ms) / 60000.0 * segment.bpm;
+    return tempoAt (ms).quartersAt (ms);
 }
 
 juce::AudioPlayHead::PositionInfo TransportMap::positionAt (juce::int64 sample, double sampleRate) const
 {
     const auto seconds = static_cast<double> (sample) / sampleRate;
-    const auto ppq = ppqAt (seconds * 1000.0);
+    const auto& tempo = tempoAt (seconds * 1000.0);
+    const auto ppq = tempo.quartersAt (seconds * 1000.0);
     const auto next = std::upper_bound (meters.begin(), meters.end(), ppq + onTheLine,
                                         [] (double q, const MeterSegment& s) { return q < s.ppq; });
     const auto& meter = *std::prev (next);
@@ -77,7 +77,7 @@ juce::AudioPlayHead::PositionInfo TransportMap::positionAt (juce::int64 sample, 
     juce::AudioPlayHead::PositionInfo info;
     info.setTimeInSamples (sample);
     info.setTimeInSeconds (seconds);
-    info.setBpm (tempoAt (seconds * 1000.0).bpm);
+    info.setBpm (tempo.bpm);
     info.setTimeSignature (juce::AudioPlayHead::TimeSignature { meter.numerator, meter.denominator });
     info.setPpqPosition (ppq);
     info.setPpqPositionOfLastBarStart (meter.ppq + barsIn * barLength);

@@ -38,6 +38,9 @@ private:
     struct TempoSegment
     {
         double ms, ppq, bpm;
+
+        /** The position in quarter notes at a time within the segment. */
+        double quartersAt (double atMs) const   { return ppq + (atMs - ms) / 60000.0 * bpm; }
     };
 
     struct MeterSegment

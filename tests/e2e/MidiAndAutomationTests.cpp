@@ -203,7 +203,10 @@ TEST_F (MidiAndAutomation, TheTransportFollowsTheMidiFilesTempoMapOrTheOptions)
         ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
     }
 
-    ASSERT_EQ (render ({ clicks, "--midi=map.mid", "--seconds=4.5", "--bit-depth=32" }).exitCode, 0);
+    // The file's map wins over a tempo given too, which is said.
+    const auto withFile = render ({ clicks, "--midi=map.mid", "--seconds=4.5", "--bit-depth=32", "--tempo=90" });
+    ASSERT_EQ (withFile.exitCode, 0);
+    EXPECT_EQ (withFile.standardError, "RenderRunner: warning -- --tempo= is not used: the --midi= file's tempo map sets the transport\n");
     const std::vector<std::pair<int, float>> fromFile { { 0, 1.0f }, { 24000, 0.5f }, { 48000, 0.5f }, { 96000, 1.0f }, { 144000, 0.5f }, { 192000, 1.0f } };
     EXPECT_EQ (clicksIn ("out.wav"), fromFile);
 

@@ -586,6 +586,13 @@ TEST_F (RenderControl, PresetsAndPatchesSavedFromARenderRenderTheSameAgain)
         EXPECT_FALSE ((work / "refused.json").exists());
     }
 
+    // A preset that cannot be written fails the render, whose WAV is written all the same.
+    (work / "plain").replaceWithText ("a file where a folder should be");
+    const auto unwritable = run ({ "--render", synthOption(), "--seconds=0.1", "--out=kept.wav", "--save-patch=plain/p.json" });
+    EXPECT_EQ (unwritable.exitCode, 2);
+    EXPECT_EQ (unwritable.standardError, "RenderRunner: could not write patch plain/p.json\n");
+    EXPECT_TRUE ((work / "kept.wav").existsAsFile());
+
     const auto clash = run ({ "--render", synthOption(), "--out=same.wav", "--save-preset=same.wav" });
     EXPECT_EQ (clash.exitCode, 2);
     EXPECT_EQ (clash.standardError, "RenderRunner: --out= and --save-preset= both name same.wav: each output needs a file of its own\n");

@@ -159,13 +159,6 @@ TEST (EventScript, AutomationItemsAreKeptInTimeOrderOrReportedOnce)
         "automation[10] skipped: \"atMs\" must be a number",
     }));
 
-    juce::StringArray notArray;
-    EXPECT_TRUE (parseAutomation (juce::JSON::parse (R"({"atMs": 1})"), notArray).empty());
-    EXPECT_EQ (notArray, juce::StringArray ({ "\"automation\" skipped: it is not an array" }));
-
-    juce::StringArray absent;
-    EXPECT_TRUE (parseAutomation ({}, absent).empty());
-    EXPECT_TRUE (absent.isEmpty());
 }
 
 // Any channel voice message of any channel is kept as its bytes, in time order; anything else
@@ -221,13 +214,28 @@ TEST (EventScript, MidiItemsAreVoiceMessagesOrReportedOnce)
         "midi[16] skipped: \"message\" must be an array of the message's bytes",
     }));
 
-    juce::StringArray notArray;
-    EXPECT_TRUE (parseScriptMidi (juce::JSON::parse (R"({"atMs": 1})"), notArray).empty());
-    EXPECT_EQ (notArray, juce::StringArray ({ "\"midi\" skipped: it is not an array" }));
+}
 
-    juce::StringArray absent;
-    EXPECT_TRUE (parseScriptMidi ({}, absent).empty());
-    EXPECT_TRUE (absent.isEmpty());
+// An array member that is not there gives nothing and says nothing; one that is not an array
+// gives nothing and says so once.
+TEST (EventScript, ArrayMembersThatAreMissingOrNotArrays)
+{
+    using Count = size_t (*) (const juce::var&, juce::StringArray&);
+    const std::pair<const char*, Count> arrays[] = {
+        { "automation", [] (const juce::var& v, juce::StringArray& p) { return parseAutomation (v, p).size(); } },
+        { "midi",       [] (const juce::var& v, juce::StringArray& p) { return parseScriptMidi (v, p).size(); } },
+    };
+
+    for (const auto& [name, count] : arrays)
+    {
+        juce::StringArray notArray;
+        EXPECT_EQ (count (juce::JSON::parse (R"({"atMs": 1})"), notArray), 0u) << name;
+        EXPECT_EQ (notArray, juce::StringArray ({ "\"" + juce::String (name) + "\" skipped: it is not an array" }));
+
+        juce::StringArray absent;
+        EXPECT_EQ (count ({}, absent), 0u) << name;
+        EXPECT_TRUE (absent.isEmpty()) << name;
+    }
 }
 
 } // namespace quorvella
