@@ -4,6 +4,7 @@
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "check/CheckCommand.h"
+#include "batch/BatchCommand.h"
 #include "check/CheckSuite.h"
 #include "live/LiveRender.h"
 #include "render/PluginQueries.h"
@@ -34,15 +35,22 @@ namespace
         }
     };
 
+    // A mode's option is an exact one, or one with a value ("--batch=JOBS.jsonl").
+    bool isGiven (const OptionReader& given, const CommandMode& mode)
+    {
+        return given.text (mode.option).has_value();
+    }
+
     std::unique_ptr<Command> parseHelpCommand (const juce::StringArray&)
     {
         return std::make_unique<HelpCommand>();
     }
 
-    // The check suite supervises each of its checks itself.
+    // The check suite supervises each of its checks itself, and a batch its workers.
     const CommandMode commandModes[] = {
         { "--help",         parseHelpCommand,         "",             false },
         { "--render-live",  parseLiveRenderCommand,   "render-live",  false },
+        { "--batch=",       parseBatchCommand,        "Batch",        true },
         { "--render",       parseRenderCommand,       "RenderRunner", false },
         { "--list-plugins", parseListPluginsCommand,  "RenderRunner", true },
         { "--list-params",  parseListParamsCommand,   "RenderRunner", true },
@@ -56,7 +64,7 @@ const CommandMode* chosenCommandMode (const juce::StringArray& tokens)
     const OptionReader given (tokens, OptionMode::any);
 
     for (const auto& mode : commandModes)
-        if (given.isGiven (mode.option))
+        if (isGiven (given, mode))
             return &mode;
 
     return nullptr;
@@ -71,7 +79,7 @@ juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::St
         return warnings;
 
     for (const auto& mode : commandModes)
-        if (&mode != &chosen && mode.warnsWhenIgnored && given.isGiven (mode.option))
+        if (&mode != &chosen && mode.warnsWhenIgnored && isGiven (given, mode))
             warnings.add (juce::String (chosen.messagePrefix) + ": warning -- " + mode.option + " ignored: " + chosen.option + " was given");
 
     return warnings;

@@ -20,9 +20,10 @@ struct CommandMode
     bool warnsWhenIgnored;                  // a mode added beside the render modes: said when it loses
 };
 
-/** The mode the tokens choose: the first given of "--help", "--render-live", "--render",
-    "--list-plugins", "--list-params", "--list-programs" and "--check", in that order (the two render modes keep
-    their meaning whatever else is given); nullptr for the window mode. */
+/** The mode the tokens choose: the first given of "--help", "--render-live", "--batch=",
+    "--render", "--list-plugins", "--list-params", "--list-programs" and "--check", in that order
+    (the two render modes keep their meaning whatever else is given, but for a batch, whose jobs
+    are renders); nullptr for the window mode. */
 const CommandMode* chosenCommandMode (const juce::StringArray& tokens);
 
 /** The warnings for the added modes given beside the chosen mode, which are ignored ("--help"

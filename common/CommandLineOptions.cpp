@@ -22,6 +22,7 @@ namespace
         { "--list-params",  K::exact,  M::any, O::first, V::none, quotesKept, "print the loaded plugin's parameters as one JSON line (render options apply), then quit" },
         { "--list-programs", K::exact, M::any, O::first, V::none, quotesKept, "print the loaded plugin's programs as one JSON line (render options apply), then quit" },
         { "--check",        K::exact,  M::any, O::first, V::none, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
+        { "--batch=",       K::prefix, M::any, O::last,  V::path, quotesKept, "run one render per line of this JSON Lines file in worker processes, print a line per job and a summary, then quit" },
         { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
         { platform::supervisedCopyArgument, K::prefix, M::any, O::first, V::text, quotesKept,
           "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },
@@ -63,6 +64,13 @@ namespace
         { "--check-level=", K::prefix, M::check, O::last, V::integer, quotesKept, "strictness 1 to 10 (default 5): which checks run and which limits apply" },
         { "--check-audio=", K::prefix, M::check, O::last, V::path, quotesKept, "folder for the audio each check that did not pass judged (WAV files and a plot)" },
         { "--check-audio-all", K::exact, M::check, O::first, V::none, quotesKept, "with --check-audio=: the audio of every check" },
+
+        { "--jobs=",         K::prefix, M::batch, O::last,  V::integer, quotesKept, "worker processes, 1 to 256 (default: the number of cores)" },
+        { "--reuse-instance", K::exact, M::batch, O::first, V::none,    quotesKept, "each worker keeps its instance between jobs, prepared again and its first state restored, instead of a fresh one per job" },
+        { "--batch-report=", K::prefix, M::batch, O::last,  V::path,    quotesKept, "JSON Lines report of the jobs, one line each, rewritten whole as they finish" },
+        { "--resume",        K::exact,  M::batch, O::first, V::none,    quotesKept, "with --batch-report=: keep the jobs that report says rendered (same options, outputs still there) instead of rendering them again" },
+        { "--shard=",        K::prefix, M::batch, O::last,  V::text,    quotesKept, "I/N: only every N-th job of the file, from the I-th (counted from 0)" },
+        { "--junit=",        K::prefix, M::batch, O::last,  V::path,    quotesKept, "JUnit XML report of the batch, one test case per job" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
@@ -129,6 +137,7 @@ namespace
             case OptionMode::any:        return "Modes (in any position; without one the window opens):";
             case OptionMode::render:     return "Offline render (--render):";
             case OptionMode::check:      return "Check suite (--check; the render options --synth=, --plugin=, --patch=, --param=, --timeout= and --junit= apply):";
+            case OptionMode::batch:      return "Batch (--batch=; the render options apply to every job, a job's own members win; --timeout= limits each job):";
             case OptionMode::liveRender: return "Live render (--render-live):";
             case OptionMode::window:     return "Window mode, its device commands in command-line order:";
         }
@@ -158,6 +167,7 @@ juce::String modeName (OptionMode mode)
         case OptionMode::any:        return juce::CharPointer_UTF8 ("\xe2\x80\x94");
         case OptionMode::render:     return "render";
         case OptionMode::check:      return "check";
+        case OptionMode::batch:      return "batch";
         case OptionMode::liveRender: return "live render";
         case OptionMode::window:     return "window";
     }
@@ -169,7 +179,7 @@ juce::StringArray usageLines()
 {
     constexpr int nameColumn = 36;
 
-    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --check | --help] [options]",
+    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --check | --batch=JOBS.jsonl | --help] [options]",
                               "Options are case-sensitive; a prefix option's value is everything after its first \"=\"; "
                               "unknown options are ignored." };
     std::optional<OptionMode> currentMode;

@@ -8,7 +8,7 @@ namespace quorvella
 {
 
 /** Which reader an option belongs to. The mode selectors (and --help) count in any mode. */
-enum class OptionMode { any, render, check, liveRender, window };
+enum class OptionMode { any, render, check, batch, liveRender, window };
 
 /** An exact option is a whole token; a prefix option is recognised by its text up to and
     including "=", and its value is everything after the token's first "=". */
@@ -39,7 +39,7 @@ const std::vector<OptionSpec>& optionTable();
 /** The row of that mode whose option the token is; nullptr when the token is none of them. */
 const OptionSpec* findOptionForToken (OptionMode, const juce::String& token);
 
-/** How the README and --help name a mode: "—" for any, "render", "live render", "window". */
+/** How the README and --help name a mode: "—" for any, "render", "check", "batch", "live render", "window". */
 juce::String modeName (OptionMode);
 
 /** The text --help prints: the options grouped by mode, each with its value and one-line help. */

@@ -104,4 +104,25 @@ juce::String toJsonText (const juce::var& value)
     return out.toString();
 }
 
+juce::var jsonArrayOf (const juce::StringArray& strings)
+{
+    juce::Array<juce::var> items;
+
+    for (const auto& text : strings)
+        items.add (text);
+
+    return items;
+}
+
+juce::StringArray stringsOfJsonArray (const juce::var& array)
+{
+    juce::StringArray strings;
+
+    if (const auto* items = array.getArray())
+        for (const auto& item : *items)
+            strings.add (item.toString());
+
+    return strings;
+}
+
 } // namespace quorvella

@@ -15,4 +15,10 @@ juce::String toJsonText (const juce::var& value);
 /** The text of one double in that form. */
 juce::String formatJsonDouble (double value);
 
+/** A JSON array of the strings. */
+juce::var jsonArrayOf (const juce::StringArray& strings);
+
+/** The items of a JSON array as strings (none for a value that is not an array). */
+juce::StringArray stringsOfJsonArray (const juce::var& array);
+
 } // namespace quorvella

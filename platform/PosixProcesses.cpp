@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,82 @@ namespace
                 return errno == EAGAIN || errno == EINTR;
         }
     }
+
+    // Writes all the bytes, unless the reader has gone (or another error stops it).
+    bool writeAll (int fd, const void* data, size_t size)
+    {
+        for (size_t written = 0; written < size;)
+        {
+            const auto count = ::write (fd, static_cast<const char*> (data) + written, size - written);
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            if (count <= 0)
+                return false;
+
+            written += static_cast<size_t> (count);
+        }
+
+        return true;
+    }
+
+    // How a process that was waited for ended.
+    CopyEnding endingFrom (int status)
+    {
+        CopyEnding ending;
+
+        if (WIFSIGNALED (status))
+        {
+            ending.kind = CopyEnding::Kind::crashed;
+            ending.crash = "signal " + signalName (WTERMSIG (status));
+        }
+        else
+        {
+            ending.kind = CopyEnding::Kind::exited;
+            ending.exitCode = WEXITSTATUS (status);
+        }
+
+        return ending;
+    }
+
+    // The first line of the bytes, taken off them; nothing while they hold no whole line.
+    std::optional<juce::String> takeLine (juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto* end = bytes.isEmpty() ? nullptr : static_cast<const char*> (std::memchr (data, '\n', bytes.getSize()));
+
+        if (end == nullptr)
+            return std::nullopt;
+
+        const auto length = static_cast<size_t> (end - data);
+        auto line = juce::String::fromUTF8 (data, static_cast<int> (length));
+        bytes.removeSection (0, length + 1);
+        return line;
+    }
+
+    // The arguments a copy of this process starts with: its own, with the role's argument after
+    // the program's path.
+    class CopyArguments
+    {
+    public:
+        CopyArguments (const std::vector<std::string>& arguments, juce::int64 channel, const juce::String& role)
+            : all (arguments)
+        {
+            all.insert (all.begin() + 1, copyRoleArgument (currentProcessId(), channel, role).toStdString());
+
+            for (auto& argument : all)
+                pointers.push_back (argument.data());
+
+            pointers.push_back (nullptr);
+        }
+
+        char* const* argv() { return pointers.data(); }
+
+    private:
+        std::vector<std::string> all;
+        std::vector<char*> pointers;
+    };
 
     class SpawnActions
     {
@@ -214,24 +291,106 @@ namespace
 
         drainBoth();
         pipes.closeAll();
+        ending = endingFrom (status);
         decodeSupervisedResult (channel, ending);
-
-        if (WIFSIGNALED (status))
-        {
-            ending.kind = CopyEnding::Kind::crashed;
-            ending.crash = "signal " + signalName (WTERMSIG (status));
-        }
-        else
-        {
-            ending.kind = CopyEnding::Kind::exited;
-            ending.exitCode = WEXITSTATUS (status);
-        }
-
         return ending;
     }
 
     // The result channel's write end in this process, when it is a supervised copy.
     int resultChannel = -1;
+
+    class PosixWorkerCopy final : public WorkerCopy
+    {
+    public:
+        PosixWorkerCopy (pid_t c, int requestSocket, int answerPipe) : child (c), requests (requestSocket), answers (answerPipe)
+        {
+            ::fcntl (answers, F_SETFL, ::fcntl (answers, F_GETFL) | O_NONBLOCK);
+        }
+
+        ~PosixWorkerCopy() override
+        {
+            if (child > 0)
+            {
+                ::kill (child, SIGKILL);
+                ::waitpid (child, nullptr, 0);
+            }
+
+            for (const auto end : { requests, answers })
+                ::close (end);
+        }
+
+        bool send (const juce::String& line) override
+        {
+            const auto bytes = line.toStdString() + "\n";
+
+            // A socket, so that a copy that has gone makes the write fail instead of raising SIGPIPE.
+            for (size_t sent = 0; sent < bytes.size();)
+            {
+                const auto count = ::send (requests, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+                if (count < 0 && errno == EINTR)
+                    continue;
+
+                if (count <= 0)
+                    return false;
+
+                sent += static_cast<size_t> (count);
+            }
+
+            return true;
+        }
+
+        Heard listen (double seconds) override
+        {
+            const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+            const auto take = [this] (const char* data, size_t size) { pending.append (data, size); };
+
+            for (;;)
+            {
+                if (auto line = takeLine (pending))
+                    return { Heard::Kind::answer, *line, {} };
+
+                if (child <= 0)
+                    return { Heard::Kind::ended, {}, ending };
+
+                const auto left = until - juce::Time::getMillisecondCounterHiRes();
+                pollfd readable { open ? answers : -1, POLLIN, 0 };
+                ::poll (&readable, 1, static_cast<int> (juce::jlimit (0.0, 20.0, left)));
+
+                if (open)
+                    open = drain (answers, take);
+
+                int status = 0;
+
+                if (::waitpid (child, &status, WNOHANG) == child)
+                {
+                    // What it wrote before it ended is heard first.
+                    if (open)
+                        drain (answers, take);
+
+                    open = false;
+                    child = -1;
+                    ending = endingFrom (status);
+                    continue;
+                }
+
+                if (left <= 0.0)
+                    return {};
+            }
+        }
+
+        int processId() const override
+        {
+            return child > 0 ? static_cast<int> (child) : 0;
+        }
+
+    private:
+        pid_t child;
+        int requests, answers;
+        bool open = true;
+        juce::MemoryBlock pending;
+        CopyEnding ending;
+    };
 
     // Whether prepareSupervisedCopy has run.
     bool preparedAsCopy = false;
@@ -249,16 +408,8 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
         return {};
     }
 
-    std::vector<char*> argv;
-
-    for (const auto& argument : arguments)
-        argv.push_back (const_cast<char*> (argument.c_str()));
-
-    argv.push_back (nullptr);
-
     // The copy's role goes first, ahead of this process's own arguments.
-    const auto roleArgument = copyRoleArgument (currentProcessId(), pipes.result[1], role).toStdString();
-    argv.insert (argv.begin() + 1, const_cast<char*> (roleArgument.c_str()));
+    CopyArguments argv (arguments, pipes.result[1], role);
 
     // The result channel keeps its number in the copy (a dup2 onto itself clears close-on-exec).
     SpawnActions spawnActions;
@@ -266,7 +417,7 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
     ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.result[1], pipes.result[1]);
 
     pid_t child = 0;
-    const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.data(), environ);
+    const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.argv(), environ);
 
     for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
         ::close (std::exchange (*writeEnd, -1));
@@ -366,22 +517,84 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
         return;
 
     const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
-    const auto* data = static_cast<const char*> (bytes.getData());
+    writeAll (channel, bytes.getData(), bytes.getSize());
+    ::close (channel);
+}
 
-    for (size_t written = 0; written < bytes.getSize();)
+std::unique_ptr<WorkerCopy> WorkerCopy::start (const juce::String& role)
+{
+    const auto arguments = processArguments();
+    int requests[2] = { -1, -1 }, answers[2] = { -1, -1 };
+    const auto closeAll = [&]
     {
-        const auto count = ::write (channel, data + written, bytes.getSize() - written);
+        for (const auto end : { requests[0], requests[1], answers[0], answers[1] })
+            if (end >= 0)
+                ::close (end);
+    };
+
+    if (arguments.empty() || ::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests) != 0 || ::pipe2 (answers, O_CLOEXEC) != 0)
+    {
+        closeAll();
+        return nullptr;
+    }
+
+    CopyArguments argv (arguments, answers[1], role);
+
+    // Requests come on its standard input; its standard output joins this process's standard
+    // error; the answer channel keeps its number (a dup2 onto itself clears close-on-exec).
+    SpawnActions spawnActions;
+    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, requests[1], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, STDERR_FILENO, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, answers[1], answers[1]);
+
+    pid_t child = 0;
+    const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.argv(), environ);
+
+    for (auto* childEnd : { &requests[1], &answers[1] })
+        ::close (std::exchange (*childEnd, -1));
+
+    if (spawned != 0)
+    {
+        closeAll();
+        return nullptr;
+    }
+
+    return std::make_unique<PosixWorkerCopy> (child, requests[0], answers[0]);
+}
+
+std::optional<juce::String> nextWorkerRequest()
+{
+    static juce::MemoryBlock pending;
+
+    for (;;)
+    {
+        if (auto line = takeLine (pending))
+            return line;
+
+        char chunk[4096];
+        const auto count = ::read (STDIN_FILENO, chunk, sizeof (chunk));
 
         if (count < 0 && errno == EINTR)
             continue;
 
         if (count <= 0)
-            break;
+            return std::nullopt;
 
-        written += static_cast<size_t> (count);
+        pending.append (chunk, static_cast<size_t> (count));
     }
+}
 
-    ::close (channel);
+bool answerSupervisor (const juce::String& line)
+{
+    const auto bytes = line.toStdString() + "\n";
+    return resultChannel >= 0 && writeAll (resultChannel, bytes.data(), bytes.size());
+}
+
+juce::int64 residentMemoryBytes()
+{
+    // The second figure of statm: resident pages.
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", "");
+    return fields.size() > 1 ? fields[1].getLargeIntValue() * ::sysconf (_SC_PAGESIZE) : 0;
 }
 
 int currentProcessId()

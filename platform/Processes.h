@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvella::platform
@@ -95,6 +96,54 @@ juce::String copyRoleArgument (int parentProcessId, juce::int64 channel, const j
     and a 4-byte mark. A channel whose bytes end otherwise carried no (whole) report. */
 juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput);
 void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& into);
+
+/** A copy of this program kept running to work through requests one at a time: it takes each
+    request as one line on its standard input (nextWorkerRequest) and answers each with one line
+    through its result channel (answerSupervisor). What it writes to its standard output goes to
+    this process's standard error, so that nothing it or what it hosts prints is taken for an
+    answer. The copy ends with this process, and is stopped (with whatever it started) when this
+    object goes. */
+class WorkerCopy
+{
+public:
+    /** What listen() heard: the copy's next answer line (without its newline), nothing within the
+        time, or the copy's end (how it ended in `ending`: exited or crashed). */
+    struct Heard
+    {
+        enum class Kind { answer, nothingYet, ended };
+
+        Kind kind = Kind::nothingYet;
+        juce::String answer;
+        CopyEnding ending;
+    };
+
+    /** Starts this program again with the same arguments after the supervised-copy argument that
+        gives it `role`. Nothing when it could not be started. */
+    static std::unique_ptr<WorkerCopy> start (const juce::String& role);
+
+    virtual ~WorkerCopy() = default;
+
+    /** Sends one request line (the newline is added). False when the copy no longer reads. */
+    virtual bool send (const juce::String& line) = 0;
+
+    /** Waits up to this many seconds for the copy's next answer line or its end. Answers it wrote
+        before it ended are heard first. */
+    virtual Heard listen (double seconds) = 0;
+
+    /** The copy's process id (0 once it has been stopped or has ended). */
+    virtual int processId() const = 0;
+};
+
+/** In a worker copy: the next request line from its standard input (without its newline);
+    nothing once the input has ended. */
+std::optional<juce::String> nextWorkerRequest();
+
+/** In a worker copy: sends one answer line (the newline is added) to its supervisor. False when
+    it cannot (not a copy, or the supervisor no longer reads). */
+bool answerSupervisor (const juce::String& line);
+
+/** This process's resident memory in bytes (0 where it cannot be read). */
+juce::int64 residentMemoryBytes();
 
 /** This process's id. */
 int currentProcessId();

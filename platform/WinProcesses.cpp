@@ -8,8 +8,10 @@
 #if JUCE_WINDOWS
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -90,6 +92,143 @@ namespace
 
         return given.substr (0, programEnd) + L" " + roleArgument.toWideCharPointer() + given.substr (programEnd);
     }
+
+    // Writes all the bytes, unless the reader has gone (or another error stops it).
+    bool writeAll (HANDLE handle, const void* data, size_t size)
+    {
+        for (size_t written = 0; written < size;)
+        {
+            DWORD count = 0;
+
+            if (! WriteFile (handle, static_cast<const char*> (data) + written, static_cast<DWORD> (juce::jmin (size - written, size_t { 1 << 20 })),
+                             &count, nullptr)
+                || count == 0)
+                return false;
+
+            written += count;
+        }
+
+        return true;
+    }
+
+    // How a process that has ended ended: exit codes from 0x80000000 up are exception codes
+    // (NTSTATUS warnings and errors), the process having ended on an exception, not by returning.
+    CopyEnding endingOf (HANDLE process)
+    {
+        CopyEnding ending;
+        DWORD code = 0;
+        GetExitCodeProcess (process, &code);
+
+        if (code >= 0x80000000u)
+        {
+            ending.kind = CopyEnding::Kind::crashed;
+            ending.crash = "exception 0x" + juce::String::toHexString (static_cast<juce::int64> (code)).toUpperCase().paddedLeft ('0', 8);
+        }
+        else
+        {
+            ending.kind = CopyEnding::Kind::exited;
+            ending.exitCode = static_cast<int> (code);
+        }
+
+        return ending;
+    }
+
+    // The first line of the bytes, taken off them; nothing while they hold no whole line.
+    std::optional<juce::String> takeLine (juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto* end = bytes.isEmpty() ? nullptr : static_cast<const char*> (std::memchr (data, '\n', bytes.getSize()));
+
+        if (end == nullptr)
+            return std::nullopt;
+
+        const auto length = static_cast<size_t> (end - data);
+        auto line = juce::String::fromUTF8 (data, static_cast<int> (length));
+        bytes.removeSection (0, length + 1);
+        return line;
+    }
+
+    class WinWorkerCopy final : public WorkerCopy
+    {
+    public:
+        WinWorkerCopy (HANDLE jobObject, HANDLE process, HANDLE requestPipe, HANDLE answerPipe)
+            : job (jobObject), child (process), requests (requestPipe), answers (answerPipe)
+        {
+        }
+
+        ~WinWorkerCopy() override
+        {
+            if (! ended)
+            {
+                if (job.get() == nullptr || ! TerminateJobObject (job.get(), 1))
+                    TerminateProcess (child.get(), 1);
+
+                WaitForSingleObject (child.get(), INFINITE);
+            }
+        }
+
+        bool send (const juce::String& line) override
+        {
+            const auto bytes = line.toStdString() + "\n";
+            return writeAll (requests.get(), bytes.data(), bytes.size());
+        }
+
+        Heard listen (double seconds) override
+        {
+            const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+            const auto take = [this] (const char* data, size_t size) { pending.append (data, size); };
+
+            for (;;)
+            {
+                if (auto line = takeLine (pending))
+                    return { Heard::Kind::answer, *line, {} };
+
+                if (ended)
+                    return { Heard::Kind::ended, {}, ending };
+
+                drain (answers.get(), take);
+                const auto left = until - juce::Time::getMillisecondCounterHiRes();
+
+                if (WaitForSingleObject (child.get(), static_cast<DWORD> (juce::jlimit (0.0, 20.0, left))) == WAIT_OBJECT_0)
+                {
+                    // What it wrote before it ended is heard first: the pipe is read to its end
+                    // (only the copy held its write end).
+                    for (char chunk[4096];;)
+                    {
+                        DWORD count = 0;
+
+                        if (! ReadFile (answers.get(), chunk, sizeof (chunk), &count, nullptr) || count == 0)
+                            break;
+
+                        take (chunk, count);
+                    }
+
+                    ended = true;
+                    ending = endingOf (child.get());
+                    continue;
+                }
+
+                if (left <= 0.0)
+                {
+                    if (auto line = takeLine (pending))
+                        return { Heard::Kind::answer, *line, {} };
+
+                    return {};
+                }
+            }
+        }
+
+        int processId() const override
+        {
+            return ended ? 0 : static_cast<int> (GetProcessId (child.get()));
+        }
+
+    private:
+        OwnedHandle job, child, requests, answers;
+        bool ended = false;
+        juce::MemoryBlock pending;
+        CopyEnding ending;
+    };
 
     LONG WINAPI endAtOnce (EXCEPTION_POINTERS* exception)
     {
@@ -205,24 +344,8 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
         takeResult (chunk, count);
     }
 
+    ending = endingOf (child.get());
     decodeSupervisedResult (channel, ending);
-
-    DWORD code = 0;
-    GetExitCodeProcess (child.get(), &code);
-
-    // Exit codes from 0x80000000 up are exception codes (NTSTATUS warnings and errors): the
-    // process ended on an exception, not by returning.
-    if (code >= 0x80000000u)
-    {
-        ending.kind = CopyEnding::Kind::crashed;
-        ending.crash = "exception 0x" + juce::String::toHexString (static_cast<juce::int64> (code)).toUpperCase().paddedLeft ('0', 8);
-    }
-    else
-    {
-        ending.kind = CopyEnding::Kind::exited;
-        ending.exitCode = static_cast<int> (code);
-    }
-
     return ending;
 }
 
@@ -265,20 +388,101 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
         return;
 
     const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
-    const auto* data = static_cast<const char*> (bytes.getData());
+    writeAll (channel, bytes.getData(), bytes.getSize());
+    CloseHandle (channel);
+}
 
-    for (size_t written = 0; written < bytes.getSize();)
+std::unique_ptr<WorkerCopy> WorkerCopy::start (const juce::String& role)
+{
+    // One copy is started at a time: a copy inherits every inheritable handle there is while it
+    // starts, and another copy's pipe ends must not be among them.
+    static std::mutex starting;
+    const std::lock_guard<std::mutex> guard (starting);
+
+    SECURITY_ATTRIBUTES inheritable { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
+    OwnedHandle requestRead, requestWrite, answerRead, answerWrite;
+
+    if (! CreatePipe (requestRead.put(), requestWrite.put(), &inheritable, 0)
+        || ! CreatePipe (answerRead.put(), answerWrite.put(), &inheritable, 0))
+        return nullptr;
+
+    SetHandleInformation (requestWrite.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation (answerRead.get(), HANDLE_FLAG_INHERIT, 0);
+
+    // Its standard output joins this process's standard error.
+    OwnedHandle error (inheritableCopy (STD_ERROR_HANDLE)), output (inheritableCopy (STD_ERROR_HANDLE));
+
+    STARTUPINFOW startup {};
+    startup.cb = sizeof (startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = requestRead.get();
+    startup.hStdOutput = output.get();
+    startup.hStdError = error.get();
+
+    wchar_t executable[MAX_PATH * 4] {};
+    GetModuleFileNameW (nullptr, executable, static_cast<DWORD> (std::size (executable)));
+    auto commandLine = commandLineWithRole (copyRoleArgument (currentProcessId(),
+                                                              static_cast<juce::int64> (reinterpret_cast<std::uintptr_t> (answerWrite.get())),
+                                                              role));
+
+    // The job ends the copy and whatever it started when this process's handle to it closes.
+    HANDLE job = CreateJobObjectW (nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+
+    if (job != nullptr)
+        SetInformationJobObject (job, JobObjectExtendedLimitInformation, &limits, sizeof (limits));
+
+    PROCESS_INFORMATION process {};
+
+    if (! CreateProcessW (executable, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
     {
-        DWORD count = 0;
+        if (job != nullptr)
+            CloseHandle (job);
 
-        if (! WriteFile (channel, data + written, static_cast<DWORD> (juce::jmin (bytes.getSize() - written, size_t { 1 << 20 })), &count, nullptr)
-            || count == 0)
-            break;
-
-        written += count;
+        return nullptr;
     }
 
-    CloseHandle (channel);
+    if (job != nullptr)
+        AssignProcessToJobObject (job, process.hProcess);
+
+    ResumeThread (process.hThread);
+    CloseHandle (process.hThread);
+
+    return std::make_unique<WinWorkerCopy> (job, process.hProcess, std::exchange (*requestWrite.put(), nullptr),
+                                            std::exchange (*answerRead.put(), nullptr));
+}
+
+std::optional<juce::String> nextWorkerRequest()
+{
+    static juce::MemoryBlock pending;
+
+    for (;;)
+    {
+        if (auto line = takeLine (pending))
+            return line;
+
+        char chunk[4096];
+        DWORD count = 0;
+
+        if (! ReadFile (GetStdHandle (STD_INPUT_HANDLE), chunk, sizeof (chunk), &count, nullptr) || count == 0)
+            return std::nullopt;
+
+        pending.append (chunk, count);
+    }
+}
+
+bool answerSupervisor (const juce::String& line)
+{
+    const auto bytes = line.toStdString() + "\n";
+    return resultChannel != nullptr && writeAll (resultChannel, bytes.data(), bytes.size());
+}
+
+juce::int64 residentMemoryBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters {};
+    counters.cb = sizeof (counters);
+    return GetProcessMemoryInfo (GetCurrentProcess(), &counters, sizeof (counters)) ? static_cast<juce::int64> (counters.WorkingSetSize) : 0;
 }
 
 int currentProcessId()

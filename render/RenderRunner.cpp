@@ -11,6 +11,7 @@
 #include "analysis/RenderMetrics.h"
 #include "analysis/RenderPlot.h"
 #include "RenderProgress.h"
+#include "ReusedInstance.h"
 #include "audiofile/SampleSpool.h"
 #include "SynthSetup.h"
 #include "WarmUp.h"
@@ -37,8 +38,8 @@ namespace
     constexpr int measuredChannels = 2;
 }
 
-RenderRunner::RenderRunner (RenderOptions o, ConsoleOutput& consoleToUse)
-    : options (std::move (o)), console (consoleToUse)
+RenderRunner::RenderRunner (RenderOptions o, ConsoleOutput& consoleToUse, ReusedInstance* instanceToReuse)
+    : options (std::move (o)), console (consoleToUse), reused (instanceToReuse)
 {
 }
 
@@ -86,8 +87,12 @@ int RenderRunner::run()
     juce::AudioPluginFormatManager formatManager;
     addHostedFormats (formatManager);
 
-    auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
-                                       options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32);
+    std::unique_ptr<juce::AudioPluginInstance> fresh;
+    auto* instance = reused != nullptr ? reused->instanceFor (options, console)
+                                       : (fresh = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize,
+                                                                     "RenderRunner", console,
+                                                                     options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32))
+                                             .get();
 
     if (instance == nullptr)
         return ExitCodes::synthNotLoaded;

@@ -13,6 +13,7 @@ namespace quorvella
 {
 
 class ConsoleOutput;
+class ReusedInstance;
 
 /** The offline render: loads the synthesizer, applies the patch and parameter settings, plays
     the event script, a MIDI file, the script's automation and the input audio into it for the
@@ -23,8 +24,9 @@ class ConsoleOutput;
 class RenderRunner
 {
 public:
-    /** Messages and the metrics line go to the console. */
-    RenderRunner (RenderOptions, ConsoleOutput&);
+    /** Messages and the metrics line go to the console. The render has a fresh instance, or
+        with `reused` that one's. */
+    RenderRunner (RenderOptions, ConsoleOutput&, ReusedInstance* reused = nullptr);
 
     /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
         instance could be made, 2 when the WAV file or a saved preset or patch could not be
@@ -73,6 +75,7 @@ private:
 
     RenderOptions options;
     ConsoleOutput& console;
+    ReusedInstance* reused;
 };
 
 /** The "--render" command: its options from the tokens, run supervised. */

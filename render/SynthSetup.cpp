@@ -112,12 +112,12 @@ void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix
         console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + platform::vst3ModuleProblem (resolvePath (bundlePath)));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
-                                                              const SynthChoice& options,
-                                                              double sampleRate, int blockSize,
-                                                              const juce::String& messagePrefix,
-                                                              ConsoleOutput& console,
-                                                              SamplePrecision precision)
+std::unique_ptr<juce::AudioPluginInstance> loadSynth (juce::AudioPluginFormatManager& formatManager,
+                                                      const SynthChoice& options,
+                                                      double sampleRate, int blockSize,
+                                                      const juce::String& messagePrefix,
+                                                      ConsoleOutput& console,
+                                                      SamplePrecision precision)
 {
     auto instance = loadSynthForRender (formatManager, options.synthPath, sampleRate, blockSize, options.pluginName, precision);
 
@@ -128,12 +128,28 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginF
 
         if (missingClass.isEmpty())
             printLoadProblem (console, messagePrefix, options.synthPath);
-
-        return nullptr;
     }
 
-    if (options.patchPath.isNotEmpty() && ! applyPatch (instance.get(), options.patchPath))
+    return instance;
+}
+
+void applyPatchFile (juce::AudioPluginInstance& instance, const SynthChoice& options, const juce::String& messagePrefix, ConsoleOutput& console)
+{
+    if (options.patchPath.isNotEmpty() && ! applyPatch (&instance, options.patchPath))
         console.printErrorLine (messagePrefix + ": warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
+                                                              const SynthChoice& options,
+                                                              double sampleRate, int blockSize,
+                                                              const juce::String& messagePrefix,
+                                                              ConsoleOutput& console,
+                                                              SamplePrecision precision)
+{
+    auto instance = loadSynth (formatManager, options, sampleRate, blockSize, messagePrefix, console, precision);
+
+    if (instance != nullptr)
+        applyPatchFile (*instance, options, messagePrefix, console);
 
     return instance;
 }

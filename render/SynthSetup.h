@@ -44,6 +44,17 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
 void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
 
 /** Loads the chosen synth's class as the render does, prepared for the rate, block size and
+    precision (double only where the plugin has it); when it does not load, says why on the
+    console and returns nothing. Messages start with the mode's prefix. */
+std::unique_ptr<juce::AudioPluginInstance> loadSynth (juce::AudioPluginFormatManager&, const SynthChoice&,
+                                                      double sampleRate, int blockSize,
+                                                      const juce::String& messagePrefix, ConsoleOutput&,
+                                                      SamplePrecision = SamplePrecision::bits32);
+
+/** Applies the chosen patch file, when there is one, warning on the console when it cannot. */
+void applyPatchFile (juce::AudioPluginInstance&, const SynthChoice&, const juce::String& messagePrefix, ConsoleOutput&);
+
+/** loadSynth, then applyPatchFile: loads the chosen synth's class as the render does, prepared for the rate, block size and
     precision (double only where the plugin has it), and
     applies the patch, warning on the console when it cannot (the parameter settings are the
     caller's to apply); when the synth does not load, says why on the console and returns

@@ -1,0 +1,64 @@
+#include "BatchOptions.h"
+
+#include "common/CommandLineOptions.h"
+#include "common/OutputTargets.h"
+#include "supervision/SynthSupervision.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr int mostWorkers = 256;
+}
+
+BatchOptions parseBatchOptions (const juce::StringArray& tokens)
+{
+    const OptionReader any (tokens, OptionMode::any), given (tokens, OptionMode::batch), render (tokens, OptionMode::render);
+    BatchOptions options;
+
+    options.jobsPath = any.text ("--batch=").value_or (juce::String());
+    options.workers = juce::jlimit (1, mostWorkers, juce::SystemStats::getNumCpus());
+    options.reuseInstance = given.isGiven ("--reuse-instance");
+    options.reportPath = given.text ("--batch-report=").value_or (juce::String());
+    options.resume = given.isGiven ("--resume");
+    options.junitPath = given.text ("--junit=").value_or (juce::String());
+
+    for (const auto& token : tokens)
+        if (findOptionForToken (OptionMode::render, token) != nullptr && ! token.startsWith ("--junit="))
+            options.renderOptions.add (token);
+
+    if (options.jobsPath.isEmpty())
+        options.refusals.add ("invalid --batch= value: the jobs file must be named");
+
+    if (const auto text = given.text ("--jobs="))
+    {
+        const auto count = given.integer ("--jobs=").value_or (0);
+
+        if (! text->containsOnly ("0123456789") || count < 1 || count > mostWorkers)
+            options.refusals.add ("invalid --jobs= value " + *text + ": the number of workers must be a whole number from 1 to 256");
+        else
+            options.workers = count;
+    }
+
+    if (const auto text = given.text ("--shard="))
+    {
+        options.shard = readShard (*text);
+
+        if (! options.shard.has_value())
+            options.refusals.add ("invalid --shard= value " + *text + ": the shard must be I/N, N from 1 to 100000 and I from 0 to N-1");
+    }
+
+    if (options.resume && options.reportPath.isEmpty())
+        options.refusals.add ("--resume needs --batch-report=, the report of the run to resume");
+
+    if (const auto refusal = readTimeLimit (render).refusal)
+        options.refusals.add (*refusal);
+
+    if (const auto clash = outputsNamingOneFile ({ { "--batch-report=", options.reportPath }, { "--junit=", options.junitPath } }))
+        options.refusals.add (*clash);
+
+    return options;
+}
+
+} // namespace quorvella

@@ -1,0 +1,41 @@
+#include "ReusedInstance.h"
+
+#include "SynthSetup.h"
+
+namespace quorvella
+{
+
+ReusedInstance::ReusedInstance()
+{
+    addHostedFormats (formatManager);
+}
+
+juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& options, ConsoleOutput& console)
+{
+    const Making making { options.synth.synthPath, options.synth.pluginName, options.sampleRate, options.blockSize, options.doublePrecision };
+
+    if (instance != nullptr && making == madeFor)
+    {
+        instance->setStateInformation (firstState.getData(), static_cast<int> (firstState.getSize()));
+        instance->releaseResources();
+        instance->prepareToPlay (options.sampleRate, options.blockSize);
+    }
+    else
+    {
+        instance.reset();
+        instance = loadSynth (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
+                              options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32);
+
+        if (instance == nullptr)
+            return nullptr;
+
+        madeFor = making;
+        firstState.reset();
+        instance->getStateInformation (firstState);
+    }
+
+    applyPatchFile (*instance, options.synth, "RenderRunner", console);
+    return instance.get();
+}
+
+} // namespace quorvella

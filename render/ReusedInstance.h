@@ -1,0 +1,37 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <tuple>
+
+namespace quorvella
+{
+
+class ConsoleOutput;
+
+/** One instance kept from render to render (a batch worker's, asked to reuse it), in place of a
+    fresh one for each: it is made for the first render, and its state then kept; each later
+    render gets it with that state restored and prepared again (which clears what it played), so
+    that an instrument whose preparation resets it renders as a fresh instance would. One for
+    another synth, class, rate, block size or precision replaces it. */
+class ReusedInstance
+{
+public:
+    ReusedInstance();
+
+    /** The instance for a render with these options, with the options' patch applied (a warning
+        when it cannot be); nothing, after the render's messages, when it cannot be made. */
+    juce::AudioPluginInstance* instanceFor (const RenderOptions&, ConsoleOutput&);
+
+private:
+    using Making = std::tuple<juce::String, juce::String, double, int, bool>; // synth, class, rate, block size, 64-bit
+
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    Making madeFor;
+    juce::MemoryBlock firstState;
+};
+
+} // namespace quorvella
