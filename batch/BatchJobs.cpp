@@ -98,6 +98,37 @@ namespace
         return juce::String ("\"params\" must be an object of settings or an array of \"NAME=VALUE\" strings");
     }
 
+    // True when nothing but white space follows the line's first JSON object or array (the
+    // framework's parser stops at its end and ignores the rest).
+    bool nothingFollowsTheValue (const juce::String& text)
+    {
+        auto depth = 0;
+        auto inString = false, escaped = false;
+        auto p = text.getCharPointer();
+
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                const auto wasEscaped = escaped;
+                escaped = ! wasEscaped && c == '\\';
+                inString = wasEscaped || c != '"';
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return juce::String (p + 1).trim().isEmpty();
+        }
+
+        return false;
+    }
+
     juce::String defaultId (int lineNumber)
     {
         return "line-" + juce::String (lineNumber);
@@ -112,8 +143,9 @@ juce::String memberForOption (const juce::String& optionName)
 JobLine readJobLine (const juce::String& text, int lineNumber)
 {
     const auto parsed = parseJsonWithinDepth (text);
+    auto* object = parsed.getDynamicObject();
 
-    if (! parsed.isObject())
+    if (object == nullptr || ! nothingFollowsTheValue (text))
         return BadJobLine { lineNumber, defaultId (lineNumber), "not a JSON object" };
 
     BatchJob job { lineNumber, defaultId (lineNumber), {} };
@@ -130,7 +162,7 @@ JobLine readJobLine (const juce::String& text, int lineNumber)
         job.id = *idText;
     }
 
-    for (const auto& [name, value] : parsed.getDynamicObject()->getProperties())
+    for (const auto& [name, value] : object->getProperties())
     {
         const auto member = name.toString();
 

@@ -72,7 +72,7 @@ std::optional<JobResult> readResultLine (const juce::String& line)
 {
     const auto parsed = parseJsonWithinDepth (line);
 
-    if (! parsed.isObject() || ! parsed["id"].isString() || ! parsed["status"].isString())
+    if (parsed.getDynamicObject() == nullptr || ! parsed["id"].isString() || ! parsed["status"].isString())
         return std::nullopt;
 
     JobResult result;

@@ -245,7 +245,7 @@ namespace
         std::vector<JobResult> results;
         const auto file = resolvePath (path);
 
-        if (! file.existsAsFile() || whyNotARegularFile (file).has_value())
+        if (whyNotARegularFile (file).has_value())
             return results;
 
         for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
@@ -270,9 +270,9 @@ int BatchRunner::run()
 
     const auto jobsFile = resolvePath (options.jobsPath);
 
-    if (const auto why = whyNotARegularFile (jobsFile); why.has_value() || ! jobsFile.existsAsFile())
+    if (const auto why = whyNotARegularFile (jobsFile))
     {
-        console.printErrorLine ("Batch: could not read jobs file " + options.jobsPath + (why.has_value() ? ": " + *why : juce::String()));
+        console.printErrorLine ("Batch: could not read jobs file " + options.jobsPath + ": " + *why);
         return ExitCodes::notDone;
     }
 

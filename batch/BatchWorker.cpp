@@ -62,7 +62,7 @@ std::optional<WorkerAnswer> readAnswerLine (const juce::String& line)
 {
     juce::var parsed;
 
-    if (juce::JSON::parse (line, parsed).failed() || ! parsed.isObject() || ! (parsed["exitCode"].isInt() || parsed["exitCode"].isInt64()))
+    if (juce::JSON::parse (line, parsed).failed() || parsed.getDynamicObject() == nullptr || ! (parsed["exitCode"].isInt() || parsed["exitCode"].isInt64()))
         return std::nullopt;
 
     return WorkerAnswer { static_cast<int> (parsed["exitCode"]), stringsOfJsonArray (parsed["messages"]),

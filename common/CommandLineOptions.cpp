@@ -17,12 +17,12 @@ namespace
 
     const std::vector<OptionSpec> table {
         { "--render-live",  K::exact,  M::any, O::first, V::none, quotesKept, "live render: drive the engine's device callback with a simulated device, then quit (wins over --render)" },
+        { "--batch=",       K::prefix, M::any, O::last,  V::path, quotesKept, "run one render per line of this JSON Lines file in worker processes, print a line per job and a summary, then quit" },
         { "--render",       K::exact,  M::any, O::first, V::none, quotesKept, "offline render of an event script to a WAV file and metrics, then quit" },
         { "--list-plugins", K::exact,  M::any, O::first, V::none, quotesKept, "print the plugin classes of the --synth= bundle as one JSON line, then quit" },
         { "--list-params",  K::exact,  M::any, O::first, V::none, quotesKept, "print the loaded plugin's parameters as one JSON line (render options apply), then quit" },
         { "--list-programs", K::exact, M::any, O::first, V::none, quotesKept, "print the loaded plugin's programs as one JSON line (render options apply), then quit" },
         { "--check",        K::exact,  M::any, O::first, V::none, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
-        { "--batch=",       K::prefix, M::any, O::last,  V::path, quotesKept, "run one render per line of this JSON Lines file in worker processes, print a line per job and a summary, then quit" },
         { "--help",         K::exact,  M::any, O::first, V::none, quotesKept, "print this text and quit" },
         { platform::supervisedCopyArgument, K::prefix, M::any, O::first, V::text, quotesKept,
           "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },

@@ -73,6 +73,8 @@ TEST (OptionTable, UsageListsEveryOptionUnderItsMode)
         const auto heading = lines.indexOf (option.mode == OptionMode::render ? "Offline render (--render):"
                                           : option.mode == OptionMode::check ? "Check suite (--check; the render options --synth=, --plugin=, "
                                                                                "--patch=, --param=, --timeout= and --junit= apply):"
+                                          : option.mode == OptionMode::batch ? "Batch (--batch=; the render options apply to every job, a job's "
+                                                                               "own members win; --timeout= limits each job):"
                                           : option.mode == OptionMode::liveRender ? "Live render (--render-live):"
                                           : option.mode == OptionMode::window ? "Window mode, its device commands in command-line order:"
                                           : "Modes (in any position; without one the window opens):");

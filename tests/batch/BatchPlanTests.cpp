@@ -1,0 +1,193 @@
+// What a batch makes of its lines before anything renders: the options each job runs with, the
+// files it writes, the jobs refused for clashing, the shard's part and the jobs --resume keeps;
+// and how the results add up to the batch's exit code.
+
+#include "batch/BatchPlan.h"
+
+#include "common/ExitCodes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvella
+{
+
+namespace
+{
+    BatchOptions batchWith (juce::StringArray renderOptions)
+    {
+        BatchOptions options;
+        options.renderOptions = std::move (renderOptions);
+        return options;
+    }
+
+    JobResult resultOf (JobStatus status, int exitCode)
+    {
+        JobResult result;
+        result.status = status;
+        result.exitCode = exitCode;
+        return result;
+    }
+}
+
+TEST (BatchPlan, AJobRunsWithTheCommandLinesOptionsThenItsOwnAndFilesOfItsOwn)
+{
+    const auto plan = planBatch (readJobLines (R"({"out": "r/a.wav", "seconds": 1}
+{"out": "r/b.wav", "compare": "g/b.wav", "metrics": "m.json"}
+{"out": "r/c", "compare": "g/c.wav", "compareReport": ""})"),
+                                 batchWith ({ "--synth=S.vst3", "--seconds=2" }), {});
+
+    ASSERT_EQ (plan.toRender.size(), 3u);
+    EXPECT_TRUE (plan.settled.empty());
+
+    EXPECT_EQ (plan.toRender[0].options, juce::StringArray ({ "--synth=S.vst3", "--seconds=2", "--out=r/a.wav", "--seconds=1", "--metrics=r/a.json" }));
+    EXPECT_EQ (plan.toRender[0].render.seconds, 1.0f);
+    EXPECT_EQ (plan.toRender[0].outputs["out"], "r/a.wav");
+    EXPECT_EQ (plan.toRender[0].outputs["metrics"], "r/a.json");
+
+    EXPECT_EQ (plan.toRender[1].options, juce::StringArray ({ "--synth=S.vst3", "--seconds=2", "--out=r/b.wav", "--compare=g/b.wav",
+                                                               "--metrics=m.json", "--compare-report=r/b.compare.json" }));
+
+    // No extension: the suffix is added; an empty report path writes none.
+    EXPECT_EQ (plan.toRender[2].outputs["metrics"], "r/c.json");
+    EXPECT_FALSE (plan.toRender[2].outputs.containsKey ("compareReport"));
+}
+
+TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
+{
+    auto options = batchWith ({});
+    options.reportPath = "report.jsonl";
+
+    const auto plan = planBatch (readJobLines (R"({"id": "a", "out": "a.wav"}
+{"id": "b", "out": "b.wav", "metrics": "a.wav"}
+{"id": "c", "out": "c.wav", "plot": "report.jsonl"}
+{"id": "d", "out": "d.wav", "timeout": 0}
+{"id": "e"}
+{"id": "f"})"),
+                                 options, {});
+
+    ASSERT_EQ (plan.toRender.size(), 2u);
+    EXPECT_EQ (plan.toRender[0].job.id, "a");
+    EXPECT_EQ (plan.toRender[1].job.id, "e");
+
+    ASSERT_EQ (plan.settled.size(), 4u);
+    const std::pair<const char*, const char*> refused[] = {
+        { "b", "its --metrics= file a.wav is also written by line 1" },
+        { "c", "its --plot= file report.jsonl is also written by the batch's reports" },
+        { "d", "RenderRunner: invalid --timeout= value 0: the time limit must be a positive number of seconds" },
+        { "f", "its --out= file tasks/agent-results/agent-render.wav is also written by line 5" },
+    };
+
+    for (size_t i = 0; i < std::size (refused); ++i)
+    {
+        EXPECT_EQ (plan.settled[i].id, refused[i].first);
+        EXPECT_EQ (plan.settled[i].exitCode, ExitCodes::notDone);
+        EXPECT_EQ (plan.settled[i].messages, juce::StringArray (refused[i].second));
+    }
+}
+
+TEST (BatchPlan, AShardPlansItsOwnLinesBadOnesIncluded)
+{
+    auto options = batchWith ({});
+    options.shard = Shard { 1, 2 };
+
+    const auto plan = planBatch (readJobLines ("{\"out\": \"1.wav\"}\nbad\n{\"out\": \"3.wav\"}\n{\"out\": \"4.wav\"}\n"), options, {});
+
+    ASSERT_EQ (plan.toRender.size(), 1u);
+    EXPECT_EQ (plan.toRender[0].job.line, 4);
+    ASSERT_EQ (plan.settled.size(), 1u);
+    EXPECT_EQ (plan.settled[0].line, 2);
+}
+
+TEST (BatchPlan, ResumeKeepsOnlyJobsThatRenderedWithTheSameOptionsAndWhoseOutputsAreThere)
+{
+    test::TempFolder work;
+
+    for (const auto* name : { "a.wav", "a.json", "b.wav", "b.json", "c.wav", "d.wav", "d.json" })
+        (work / name).replaceWithText ("x");
+
+    juce::String file;
+
+    for (const auto* id : { "a", "b", "c", "d", "e" })
+        file << "{\"id\": \"" << id << "\", \"out\": " << juce::JSON::toString ((work / (juce::String (id) + ".wav")).getFullPathName()) << "}\n";
+
+    const auto lines = readJobLines (file);
+
+    auto options = batchWith ({});
+    options.resume = true;
+
+    // What an earlier run reported: each job as this plan would run it.
+    std::vector<JobResult> earlier;
+
+    for (const auto& planned : planBatch (lines, options, {}).toRender)
+    {
+        JobResult result { planned.job.line + 10, planned.job.id, JobStatus::rendered, 0, 0.5, planned.options, planned.outputs, {}, false };
+        earlier.push_back (result);
+    }
+
+    earlier[1].options.add ("--seconds=3");                         // b ran with other options
+    earlier[3] = resultOf (JobStatus::differs, ExitCodes::differsFromReference);
+    earlier[3].id = "d";                                            // d did not render as it should
+    earlier.pop_back();                                             // e never ran; c's metrics file is gone
+
+    const auto plan = planBatch (lines, options, earlier);
+
+    ASSERT_EQ (plan.settled.size(), 1u);
+    EXPECT_EQ (plan.settled[0].id, "a");
+    EXPECT_TRUE (plan.settled[0].resumed);
+    EXPECT_EQ (plan.settled[0].line, 1);
+
+    juce::StringArray rendered;
+
+    for (const auto& planned : plan.toRender)
+        rendered.add (planned.job.id);
+
+    EXPECT_EQ (rendered, juce::StringArray ({ "b", "c", "d", "e" }));
+}
+
+TEST (BatchResults, ALineReadsBackAsItWasWritten)
+{
+    JobResult result { 3, "lead \"f\"", JobStatus::crashed, ExitCodes::synthCrashed, 1.23456, { "--out=a b.wav", "--param=x=1" }, {},
+                       { "RenderRunner: the synth crashed (signal SIGSEGV)" }, true };
+    result.outputs.set ("out", "a b.wav");
+
+    const auto back = readResultLine (resultLine (result));
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (back->line, 3);
+    EXPECT_EQ (back->id, result.id);
+    EXPECT_EQ (back->status, JobStatus::crashed);
+    EXPECT_EQ (back->exitCode, 4);
+    EXPECT_DOUBLE_EQ (back->seconds, 1.235);
+    EXPECT_EQ (back->options, result.options);
+    EXPECT_EQ (back->outputs, result.outputs);
+    EXPECT_EQ (back->messages, result.messages);
+    EXPECT_TRUE (back->resumed);
+
+    for (const auto* notALine : { "", "{\"summary\": {}}", "{\"id\": \"a\", \"status\": \"lost\"}", "[1]" })
+        EXPECT_FALSE (readResultLine (notALine).has_value()) << notALine;
+}
+
+TEST (BatchResults, TheBatchEndsWithItsMostSeriousCode)
+{
+    using S = JobStatus;
+    const auto rendered = resultOf (S::rendered, 0), failed = resultOf (S::failed, 2), notLoaded = resultOf (S::failed, 1),
+               hung = resultOf (S::hung, 3), crashed = resultOf (S::crashed, 4), differs = resultOf (S::differs, 5);
+
+    const std::pair<std::vector<JobResult>, int> cases[] = {
+        { {}, 0 },
+        { { rendered, rendered }, 0 },
+        { { rendered, differs }, 5 },
+        { { differs, failed }, 2 },
+        { { failed, notLoaded, differs }, 1 },
+        { { notLoaded, hung }, 3 },
+        { { hung, crashed, failed }, 4 },
+    };
+
+    for (const auto& [results, code] : cases)
+        EXPECT_EQ (batchExitCode (results), code) << results.size();
+
+    for (const auto& [code, status] : { std::pair { 0, S::rendered }, { 1, S::failed }, { 2, S::failed }, { 3, S::hung }, { 4, S::crashed }, { 5, S::differs } })
+        EXPECT_EQ (statusForExitCode (code), status) << code;
+}
+
+} // namespace quorvella
