@@ -113,8 +113,7 @@ int batchExitCode (const std::vector<JobResult>& results)
     return ExitCodes::succeeded;
 }
 
-juce::String summaryLine (const std::vector<JobResult>& results, double seconds, int workers, int workersReplaced,
-                          double largestWorkerMemoryMB)
+juce::String summaryLine (const std::vector<JobResult>& results, const BatchFigures& figures)
 {
     auto* summary = new juce::DynamicObject();
     summary->setProperty ("jobs", static_cast<int> (results.size()));
@@ -124,11 +123,11 @@ juce::String summaryLine (const std::vector<JobResult>& results, double seconds,
                                                                      [s = status] (const JobResult& r) { return r.status == s; })));
 
     summary->setProperty ("resumed", static_cast<int> (std::count_if (results.begin(), results.end(), [] (const JobResult& r) { return r.resumed; })));
-    summary->setProperty ("exitCode", batchExitCode (results));
-    summary->setProperty ("seconds", std::round (seconds * 1000.0) / 1000.0);
-    summary->setProperty ("workers", workers);
-    summary->setProperty ("workersReplaced", workersReplaced);
-    summary->setProperty ("largestWorkerMemoryMB", std::round (largestWorkerMemoryMB * 10.0) / 10.0);
+    summary->setProperty ("exitCode", figures.exitCode);
+    summary->setProperty ("seconds", std::round (figures.seconds * 1000.0) / 1000.0);
+    summary->setProperty ("workers", figures.workers);
+    summary->setProperty ("workersReplaced", figures.workersReplaced);
+    summary->setProperty ("largestWorkerMemoryMB", std::round (figures.largestWorkerMemoryMB * 10.0) / 10.0);
 
     auto* line = new juce::DynamicObject();
     line->setProperty ("summary", juce::var (summary));

@@ -42,10 +42,19 @@ std::optional<JobResult> readResultLine (const juce::String& line);
     render that differs from its reference (5). */
 int batchExitCode (const std::vector<JobResult>&);
 
+/** What the batch did besides its jobs, for its summary. */
+struct BatchFigures
+{
+    int exitCode = 0;                   // the batch's, its reports' writing included
+    double seconds = 0.0;
+    int workers = 0;
+    int workersReplaced = 0;            // for having grown too much (a worker after a hang or crash is not counted)
+    double largestWorkerMemoryMB = 0.0;
+};
+
 /** The final line: {"summary": {"jobs", "rendered", "failed", "hung", "crashed", "differs",
     "resumed", "exitCode", "seconds", "workers", "workersReplaced", "largestWorkerMemoryMB"}}. */
-juce::String summaryLine (const std::vector<JobResult>&, double seconds, int workers, int workersReplaced,
-                          double largestWorkerMemoryMB);
+juce::String summaryLine (const std::vector<JobResult>&, const BatchFigures&);
 
 /** A JUnit test case for each job, named by its id: passed when it rendered. */
 std::vector<JUnitCase> junitCases (const std::vector<JobResult>&);

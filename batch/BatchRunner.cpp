@@ -318,8 +318,8 @@ int BatchRunner::run()
         exitCode = exitCode == ExitCodes::succeeded ? ExitCodes::notDone : exitCode;
     }
 
-    console.printLine (summaryLine (results, (nowMs() - started) / 1000.0, workers, figures.replaced.load(),
-                                    static_cast<double> (figures.largestMemory.load()) / (1024.0 * 1024.0)));
+    console.printLine (summaryLine (results, { exitCode, (nowMs() - started) / 1000.0, workers, figures.replaced.load(),
+                                               static_cast<double> (figures.largestMemory.load()) / (1024.0 * 1024.0) }));
     return exitCode;
 }
 

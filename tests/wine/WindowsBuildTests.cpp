@@ -272,6 +272,52 @@ TEST_F (WindowsBuild, ReportsAHungOrCrashedSynthAsTheLinuxBuildDoes)
     }
 }
 
+// A batch under Wine: its workers are child processes there too, a crashed or hung one is
+// replaced, and each good job writes what its single render writes.
+TEST_F (WindowsBuild, RunsABatchInWorkerProcesses)
+{
+    const auto build = Build::windowsUnderWine;
+    const auto patch = [this] (const char* fault)
+    {
+        const auto state = juce::String (R"({"fault": ")") + fault + R"(", "faultAfterMs": 200})";
+        const auto file = work / (juce::String (fault) + ".json");
+        file.replaceWithText (R"({"payload": ")" + juce::Base64::toBase64 (state.toRawUTF8(), state.getNumBytesAsUTF8()) + "\"}");
+        return juce::JSON::toString (juce::String (pathFor (build, file)));
+    };
+
+    (work / "jobs.jsonl").replaceWithText (R"({"id": "a", "out": "a.wav", "seconds": 1}
+{"id": "crash", "out": "crash.wav", "patch": )" + patch ("crash") + R"(}
+{"id": "b", "out": "b.wav", "seconds": 1, "sampleRate": 44100}
+{"id": "hang", "out": "hang.wav", "patch": )" + patch ("hang") + R"(, "timeout": 3}
+{"id": "c", "out": "c.wav", "seconds": 0.5}
+)");
+
+    const auto synth = "--synth=" + pathFor (build, referenceSynth (build));
+    const auto result = runBuild (build, { "--batch=jobs.jsonl", synth, "--jobs=2" });
+    EXPECT_EQ (result.exitCode, 4) << result.standardError;
+
+    std::map<juce::String, juce::String> statuses;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::String (result.standardOutput)))
+        if (const auto parsed = juce::JSON::parse (line); parsed.hasProperty ("id"))
+            statuses[parsed["id"].toString()] = parsed["status"].toString();
+
+    EXPECT_EQ (statuses, (std::map<juce::String, juce::String> { { "a", "rendered" }, { "b", "rendered" }, { "c", "rendered" },
+                                                                   { "crash", "crashed" }, { "hang", "hung" } }));
+    EXPECT_TRUE (juce::String (result.standardError).contains ("RenderRunner: the synth crashed (exception 0xC0000005)"));
+    EXPECT_TRUE (juce::String (result.standardError).contains ("RenderRunner: the synth did not finish within 3 s"));
+    EXPECT_TRUE (work.path().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
+
+    const auto alone = runBuild (build, { "--render", synth, "--out=alone.wav", "--metrics=alone.json", "--seconds=1", "--sample-rate=44100" });
+    ASSERT_EQ (alone.exitCode, 0) << alone.standardError;
+
+    juce::MemoryBlock batchWav, aloneWav;
+    (work / "b.wav").loadFileAsData (batchWav);
+    (work / "alone.wav").loadFileAsData (aloneWav);
+    EXPECT_EQ (batchWav, aloneWav);
+    EXPECT_EQ ((work / "b.json").loadFileAsString(), (work / "alone.json").loadFileAsString());
+}
+
 TEST_F (WindowsBuild, WindowScreenshotThroughGdi)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the Wine session has no display";
