@@ -71,8 +71,11 @@ def main():
         one_reused, _ = batch(harness, bundle, jobs, work, "--jobs=1", "--reuse-instance")
         two_reused, _ = batch(harness, bundle, jobs, work, "--jobs=2", "--reuse-instance")
 
-        bare_all = run([bare, bundle, script, str(seconds * n)], work)[0]
-        bare_none = run([bare, bundle, script, "0"], work)[0]
+        # The jobs' audio end to end: the same chord struck every job's length.
+        every_job = os.path.join(work, "every-job.json")
+        dense_script(every_job, seconds * n)
+        bare_all = run([bare, bundle, every_job, str(seconds * n)], work)[0]
+        bare_none = run([bare, bundle, every_job, "0"], work)[0]
         processing = bare_all - bare_none
 
         no_metrics = os.path.join(work, "jobs-no-metrics.jsonl")
@@ -99,7 +102,7 @@ def main():
         per_job = lambda t: t / n * 1000.0
         print(f"  processBlock                                {per_job(processing):7.2f} ms")
         print(f"  a fresh instance (fresh - reused)           {per_job(one - one_reused):7.2f} ms")
-        print(f"  the metrics file (reused - without it)      {per_job(one_reused - one_reused_no_metrics_file):7.2f} ms")
+        print(f"  writing the metrics file (reused - without) {per_job(one_reused - one_reused_no_metrics_file):7.2f} ms")
         print(f"  WAV writing, metrics, the job's round trip  {per_job(one_reused_no_metrics_file - processing):7.2f} ms")
         print(f"  a separate process instead (separate - batch --jobs=1) {per_job(separate - one):7.2f} ms")
         print("worker memory (resident, largest):")

@@ -18,7 +18,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     exit 2
 fi
 
-targets=(event_script midi_file patch_file vst3_preset settings_xml window_size command_line
+targets=(event_script midi_file batch_jobs patch_file vst3_preset settings_xml window_size command_line
          input_audio_wav input_audio_aiff input_audio_flac input_audio_ogg input_audio_mp3)
 
 # Per input: seconds before it counts as a hang, and the memory it may use.
