@@ -127,7 +127,7 @@ juce::String summaryLine (const std::vector<JobResult>& results, const BatchFigu
     summary->setProperty ("seconds", std::round (figures.seconds * 1000.0) / 1000.0);
     summary->setProperty ("workers", figures.workers);
     summary->setProperty ("workersReplaced", figures.workersReplaced);
-    summary->setProperty ("largestWorkerMemoryMB", std::round (figures.largestWorkerMemoryMB * 10.0) / 10.0);
+    summary->setProperty ("largestWorkerMemoryMB", juce::roundToInt (figures.largestWorkerMemoryMB));
 
     auto* line = new juce::DynamicObject();
     line->setProperty ("summary", juce::var (summary));

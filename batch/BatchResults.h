@@ -49,7 +49,7 @@ struct BatchFigures
     double seconds = 0.0;
     int workers = 0;
     int workersReplaced = 0;            // for having grown too much (a worker after a hang or crash is not counted)
-    double largestWorkerMemoryMB = 0.0;
+    double largestWorkerMemoryMB = 0.0;   // a worker's resident memory after a job, at its largest (in whole MiB in the line)
 };
 
 /** The final line: {"summary": {"jobs", "rendered", "failed", "hung", "crashed", "differs",

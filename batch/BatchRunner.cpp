@@ -106,22 +106,29 @@ namespace
         bool reportOk = true;
     };
 
-    // The jobs still to hand out, taken by the workers' threads in order.
+    // The jobs still to hand out, taken by the workers' threads in order; none once the batch
+    // has been asked to end.
     class JobQueue
     {
     public:
-        explicit JobQueue (const std::vector<PlannedJob>& j) : jobs (j) {}
+        JobQueue (const std::vector<PlannedJob>& j, const platform::InterruptionWatch& w) : jobs (j), watch (w) {}
 
         const PlannedJob* next()
         {
             const auto index = taken.fetch_add (1);
-            return index < jobs.size() ? &jobs[index] : nullptr;
+            return index < jobs.size() && ! interrupted() ? &jobs[index] : nullptr;
         }
+
+        bool interrupted() const { return watch.signal() != 0; }
 
     private:
         const std::vector<PlannedJob>& jobs;
+        const platform::InterruptionWatch& watch;
         std::atomic<size_t> taken { 0 };
     };
+
+    // How long a worker is listened to at a time, so that a batch asked to end stops soon.
+    constexpr double listeningSeconds = 0.1;
 
     // What the workers did, for the summary.
     struct WorkerFigures
@@ -147,11 +154,14 @@ namespace
         void run()
         {
             while (const auto* job = queue.next())
-                log.add (render (*job));
+                if (auto result = render (*job))
+                    log.add (std::move (*result));
         }
 
     private:
-        JobResult render (const PlannedJob& job)
+        // The job's result; nothing when the batch was asked to end before it finished (its
+        // worker is then stopped).
+        std::optional<JobResult> render (const PlannedJob& job)
         {
             JobResult result { job.job.line, job.job.id, JobStatus::failed, ExitCodes::notDone, 0.0, job.options, job.outputs, {}, false };
             const auto started = nowMs();
@@ -171,8 +181,14 @@ namespace
 
             for (;;)
             {
+                if (queue.interrupted())
+                {
+                    replaceWorker (job);
+                    return std::nullopt;
+                }
+
                 const auto waited = (nowMs() - started) / 1000.0;
-                const auto heard = worker->listen (limit.has_value() ? juce::jmax (0.0, *limit - waited) : 60.0);
+                const auto heard = worker->listen (juce::jmin (listeningSeconds, limit.has_value() ? juce::jmax (0.0, *limit - waited) : listeningSeconds));
                 result.seconds = (nowMs() - started) / 1000.0;
 
                 if (heard.kind == platform::WorkerCopy::Heard::Kind::answer)
@@ -187,6 +203,12 @@ namespace
                     noteMemory (answer->memoryBytes);
                     break;
                 }
+
+                // A signal to the whole process group (Ctrl+C in a terminal) may end the worker
+                // just before this process sees its own: then the batch was asked to end, and
+                // nothing crashed.
+                if (heard.kind == platform::WorkerCopy::Heard::Kind::ended && queue.interrupted())
+                    continue;
 
                 if (heard.kind == platform::WorkerCopy::Heard::Kind::ended)
                 {
@@ -286,7 +308,10 @@ int BatchRunner::run()
     for (const auto& result : plan.settled)
         log.add (result);
 
-    JobQueue queue (plan.toRender);
+    // Asked to end, the batch stops its workers, deletes what the jobs they were rendering left
+    // and writes its report of the jobs that finished, then ends as it was asked to.
+    const platform::InterruptionWatch watch;
+    JobQueue queue (plan.toRender, watch);
     WorkerFigures figures;
     {
         std::vector<std::unique_ptr<WorkerSlot>> slots;
@@ -303,6 +328,10 @@ int BatchRunner::run()
     }
 
     const auto results = log.finish();
+
+    if (queue.interrupted())
+        platform::endAsInterrupted (watch.signal());
+
     auto exitCode = batchExitCode (results);
 
     if (! log.reportWritten())

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -162,8 +163,10 @@ namespace
         }
     };
 
-    // The signal that asked this process to end while it waited for a copy (0: none yet).
-    volatile std::sig_atomic_t interruption = 0;
+    // The signal that asked this process to end while it waited for a copy or watched for one
+    // (0: none yet). Read by other threads than the one the handler runs on.
+    std::atomic<int> interruption { 0 };
+    static_assert (std::atomic<int>::is_always_lock_free, "a signal handler may store it");
 
     void noteInterruption (int signal)
     {
@@ -519,6 +522,24 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
     const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
     writeAll (channel, bytes.getData(), bytes.getSize());
     ::close (channel);
+}
+
+struct InterruptionWatch::Previous
+{
+    InterruptionsNoted noted;
+};
+
+InterruptionWatch::InterruptionWatch()
+{
+    interruption = 0;
+    previous = std::make_unique<Previous>();
+}
+
+InterruptionWatch::~InterruptionWatch() = default;
+
+int InterruptionWatch::signal() const
+{
+    return interruption;
 }
 
 std::unique_ptr<WorkerCopy> WorkerCopy::start (const juce::String& role)

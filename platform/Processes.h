@@ -134,6 +134,24 @@ public:
     virtual int processId() const = 0;
 };
 
+/** While one exists, being asked to end (SIGTERM, SIGINT or SIGHUP) does not end this process:
+    the signal is noted instead, for the process to stop what it started and tidy up, then end as
+    it was asked to (endAsInterrupted). On Windows nothing is noted: Ctrl+C ends the program, and
+    the job objects of its copies end them with it. */
+class InterruptionWatch
+{
+public:
+    InterruptionWatch();
+    ~InterruptionWatch();
+
+    /** The signal that asked this process to end since the watch began; 0 while none has. */
+    int signal() const;
+
+private:
+    struct Previous;
+    std::unique_ptr<Previous> previous;
+};
+
 /** In a worker copy: the next request line from its standard input (without its newline);
     nothing once the input has ended. */
 std::optional<juce::String> nextWorkerRequest();

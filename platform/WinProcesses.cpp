@@ -392,6 +392,16 @@ void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
     CloseHandle (channel);
 }
 
+struct InterruptionWatch::Previous {};
+
+InterruptionWatch::InterruptionWatch() = default;
+InterruptionWatch::~InterruptionWatch() = default;
+
+int InterruptionWatch::signal() const
+{
+    return 0;
+}
+
 std::unique_ptr<WorkerCopy> WorkerCopy::start (const juce::String& role)
 {
     // One copy is started at a time: a copy inherits every inheritable handle there is while it

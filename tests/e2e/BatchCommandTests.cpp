@@ -5,11 +5,13 @@
 #include "HarnessProcess.h"
 
 #include "common/ConsoleOutput.h"
+#include "support/WaitUntil.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 namespace quorvella
@@ -285,6 +287,36 @@ TEST_F (Batch, ShardsSplitTheFileAndTheirReportsMakeTheWhole)
     EXPECT_EQ (lines.begin()->first, 1);
     EXPECT_EQ (lines.rbegin()->first, 8);
     EXPECT_EQ (juce::JSON::parse (lines[4])["status"].toString(), "failed");
+}
+
+TEST_F (Batch, AStoppedBatchStopsItsWorkersTidiesUpAndKeepsTheReportOfWhatFinished)
+{
+    for (const auto signal : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (signal);
+        (work / "renders").deleteRecursively();
+        const auto batch = jobsFile ({ job ("quick", "\"seconds\": 0.5"), job ("hang-1", faultMember ("hang")), job ("hang-2", faultMember ("hang")) });
+        auto harness = start ({ batch, synthOption(), "--jobs=2", "--batch-report=report.jsonl" });
+
+        // Both hanging jobs have begun writing, and the quick one is in the report.
+        const auto temporaryFiles = [this] { return (work / "renders").findChildFiles (juce::File::findFiles, false, "*.tmp").size(); };
+        ASSERT_TRUE (test::waitUntil ([&] { return temporaryFiles() == 2 && (work / "report.jsonl").existsAsFile(); }, 30000));
+        harness->sendSignal (signal);
+
+        const auto result = harness->wait();
+        EXPECT_FALSE (result.timedOut);
+        EXPECT_EQ (result.exitCode, -1);        // ended by the signal
+        EXPECT_EQ (temporaryFiles(), 0);
+        EXPECT_FALSE ((work / "renders/hang-1.wav").exists());
+
+        const auto report = juce::StringArray::fromLines ((work / "report.jsonl").loadFileAsString().trimEnd());
+        ASSERT_EQ (report.size(), 1);
+        EXPECT_EQ (juce::JSON::parse (report[0])["id"].toString(), "quick");
+
+        // Its workers have gone with it: nothing holds the batch's output pipes open.
+        EXPECT_EQ (printed (result.standardOutput).jobs.size(), 1u);
+        EXPECT_FALSE (printed (result.standardOutput).summary.isObject());
+    }
 }
 
 TEST_F (Batch, TheJUnitReportHasATestCasePerJob)
