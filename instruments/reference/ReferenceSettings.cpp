@@ -12,7 +12,7 @@ namespace
     constexpr const char* faultNames[] = { "none", "hang", "crash", "nan", "inf", "denormal", "allocate", "exit", "controlRate", "keepsVoices",
                                            "invertedVelocity", "detunedOctave", "ignoresSustain", "ignoresAllNotesOff", "forgetsParameter",
                                            "underReportsTail", "stuckNote", "voiceOverflow", "crashesOnMono", "nanProgram",
-                                           "silentFirstSecond", "racesParameters", "abruptNoteOff" };
+                                           "silentFirstSecond", "racesParameters", "abruptNoteOff", "sharesState" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)
@@ -108,6 +108,12 @@ bool ReferenceSettings::operator== (const ReferenceSettings& other) const
         && releaseMs == other.releaseMs && output == other.output && fault == other.fault
         && faultAfterMs == other.faultAfterMs && beatClicks == other.beatClicks
         && latencySamples == other.latencySamples;
+}
+
+std::atomic<int>& setUpsOfSharedState()
+{
+    static std::atomic<int> setUps { 0 };
+    return setUps;
 }
 
 } // namespace reference

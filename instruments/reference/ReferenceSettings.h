@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -33,7 +35,11 @@ enum class OutputMode { stereo, left, silent, nan };
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
                    invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
                    underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters,
-                   abruptNoteOff };
+                   abruptNoteOff, sharesState };
+
+/** How many times, in this process, an instance has been given the "sharesState" fault: state
+    all instances share, as a table in static memory that each one's set-up rewrites. */
+std::atomic<int>& setUpsOfSharedState();
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as

@@ -414,6 +414,7 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<Sample>& buffer, int 
         case Fault::silentFirstSecond:
         case Fault::racesParameters:
         case Fault::abruptNoteOff:
+        case Fault::sharesState:
             break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }
@@ -475,6 +476,10 @@ void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
     outputIndex = static_cast<int> (s.output);
     faultIndex = static_cast<int> (s.fault);
     faultAfterMs = s.faultAfterMs;
+
+    if (s.fault == Fault::sharesState)
+        ++setUpsOfSharedState();
+
     beatClicks = s.beatClicks;
     latency = s.latencySamples;
     setLatencySamples (s.latencySamples);

@@ -23,6 +23,10 @@ void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserS
     level = fault == Fault::invertedVelocity ? 1.05f - velocity : velocity;
     phase = 0.0;
     noteHz = juce::MidiMessage::getMidiNoteInHertz (midiNote) * (fault == Fault::detunedOctave && midiNote >= 72 ? std::exp2 (30.0 / 1200.0) : 1.0);
+
+    // A cent sharper for every instance set up in this process before.
+    if (fault == Fault::sharesState)
+        noteHz *= std::exp2 ((setUpsOfSharedState().load() - 1) / 1200.0);
     bendTo (pitchWheel);
 
     envelope.setSampleRate (getSampleRate());

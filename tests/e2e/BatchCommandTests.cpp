@@ -136,10 +136,17 @@ TEST_F (Batch, EveryJobWritesWhatItsSingleRenderWritesWithFreshOrReusedInstances
             const auto alone = run (single);
             ASSERT_EQ (alone.exitCode, 0) << alone.standardError;
 
+            // (A plot's title names its WAV file, which is elsewhere here.)
             if (auto* outputs = line["outputs"].getDynamicObject())
+            {
                 for (const auto& [member, path] : outputs->getProperties())
+                {
                     if (member.toString() != "plot")
+                    {
                         EXPECT_EQ (bytesOf (path.toString()), bytesOf (path.toString().replace ("renders/", "single/"))) << path.toString();
+                    }
+                }
+            }
         }
     }
 }

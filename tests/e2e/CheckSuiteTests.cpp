@@ -173,6 +173,9 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"waveform": "sine", "fault": "abruptNoteOff"})", { "--check-only=clicks,release" },
           { { "clicks", "the high band steps beyond the steady sound's at the note-off (+38.4 dB)" } } },
         { R"({"fault": "crashesOnMono"})", { "--check-only=buses,renders" }, { { "buses", "the synth crashed (" } } },
+        // Instances that share state: the second, made after the first has rendered, plays sharper.
+        { R"({"fault": "sharesState"})", { "--check-only=deterministic,renders" },
+          { { "deterministic", "two fresh instances differ by up to " } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
         { R"({"fault": "controlRate"})", { "--check-only=blockSize,deterministic", "--check-level=10" },
