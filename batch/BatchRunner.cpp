@@ -267,10 +267,12 @@ namespace
         std::vector<JobResult> results;
         const auto file = resolvePath (path);
 
-        if (whyNotARegularFile (file).has_value())
+        const auto text = whyNotARegularFile (file).has_value() ? std::nullopt : readUtf8Text (file);
+
+        if (! text.has_value())
             return results;
 
-        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        for (const auto& line : juce::StringArray::fromLines (*text))
             if (auto result = readResultLine (line))
                 results.push_back (std::move (*result));
 
@@ -298,8 +300,16 @@ int BatchRunner::run()
         return ExitCodes::notDone;
     }
 
+    const auto jobsText = readUtf8Text (jobsFile);
+
+    if (! jobsText.has_value())
+    {
+        console.printErrorLine ("Batch: could not read jobs file " + options.jobsPath + ": it is not UTF-8 text");
+        return ExitCodes::notDone;
+    }
+
     const auto started = nowMs();
-    const auto plan = planBatch (readJobLines (jobsFile.loadFileAsString()), options,
+    const auto plan = planBatch (readJobLines (*jobsText), options,
                                  options.resume ? readEarlierReport (options.reportPath) : std::vector<JobResult>());
     const auto workers = static_cast<int> (juce::jmin (static_cast<size_t> (options.workers), plan.toRender.size()));
 

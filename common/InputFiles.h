@@ -18,4 +18,9 @@ std::optional<juce::String> whyNotARegularFile (const juce::File&);
     otherwise, a missing file included (its messages say enough). */
 juce::String nonRegularFileRemark (const juce::File&);
 
+/** The file's content when it is UTF-8 text without NUL bytes (a leading byte-order mark
+    dropped); nothing for anything else, or a file that cannot be read. (The framework takes
+    invalid UTF-8 into its strings as it is, and then reads past a cut-off sequence's end.) */
+std::optional<juce::String> readUtf8Text (const juce::File&);
+
 } // namespace quorvella

@@ -364,7 +364,10 @@ TEST_F (Batch, RefusedOptionsStopTheBatchBeforeAnythingRenders)
         { { "--batch=jobs.jsonl", "--batch-report=r", "--junit=r" }, "Batch: --batch-report= and --junit= both name r\n" },
         { { "--batch=missing.jsonl" }, "Batch: could not read jobs file missing.jsonl: the file does not exist\n" },
         { { "--batch=" }, "Batch: invalid --batch= value: the jobs file must be named\n" },
+        { { "--batch=latin1.jsonl" }, "Batch: could not read jobs file latin1.jsonl: it is not UTF-8 text\n" },
     };
+
+    (work / "latin1.jsonl").replaceWithData ("{\"id\": \"caf\xe9\"}\n", 15);
 
     for (const auto& [arguments, message] : cases)
     {

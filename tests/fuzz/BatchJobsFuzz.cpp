@@ -5,6 +5,7 @@
 
 #include "batch/BatchPlan.h"
 #include "common/CommandLineOptions.h"
+#include "common/InputFiles.h"
 
 #include <set>
 
@@ -12,7 +13,13 @@ using namespace quorvella;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    // The file as the batch reads it: only UTF-8 text is read on.
+    const auto read = readUtf8Text (fuzz::writeInputFile (data, size, "jobs.jsonl"));
+
+    if (! read.has_value())
+        return 0;
+
+    const auto& text = *read;
     const auto lines = readJobLines (text);
 
     // A job for each line that is not blank, each a render option the render mode knows, each id
