@@ -2,6 +2,7 @@
 
 #include "common/CommandLineOptions.h"
 #include "common/OutputTargets.h"
+#include "platform/Processes.h"
 #include "supervision/SynthSupervision.h"
 
 namespace quorvella
@@ -18,7 +19,7 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     BatchOptions options;
 
     options.jobsPath = any.text ("--batch=").value_or (juce::String());
-    options.workers = juce::jlimit (1, mostWorkers, juce::SystemStats::getNumCpus());
+    options.workers = juce::jlimit (1, mostWorkers, platform::usableCoreCount());
     options.reuseInstance = given.isGiven ("--reuse-instance");
     options.reportPath = given.text ("--batch-report=").value_or (juce::String());
     options.resume = given.isGiven ("--resume");

@@ -11,7 +11,7 @@ namespace quorvella
 struct BatchOptions
 {
     juce::String jobsPath;                  // "--batch=": the JSON Lines file of jobs
-    int workers = 1;                        // "--jobs=", by default the number of cores
+    int workers = 1;                        // "--jobs=", by default the number of cores it may use
     bool reuseInstance = false;
     juce::String reportPath;                // "--batch-report="
     bool resume = false;

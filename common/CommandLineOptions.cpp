@@ -65,7 +65,7 @@ namespace
         { "--check-audio=", K::prefix, M::check, O::last, V::path, quotesKept, "folder for the audio each check that did not pass judged (WAV files and a plot)" },
         { "--check-audio-all", K::exact, M::check, O::first, V::none, quotesKept, "with --check-audio=: the audio of every check" },
 
-        { "--jobs=",         K::prefix, M::batch, O::last,  V::integer, quotesKept, "worker processes, 1 to 256 (default: the number of cores)" },
+        { "--jobs=",         K::prefix, M::batch, O::last,  V::integer, quotesKept, "worker processes, 1 to 256 (default: the number of cores it may run on)" },
         { "--reuse-instance", K::exact, M::batch, O::first, V::none,    quotesKept, "each worker keeps its instance between jobs, prepared again and its first state restored, instead of a fresh one per job" },
         { "--batch-report=", K::prefix, M::batch, O::last,  V::path,    quotesKept, "JSON Lines report of the jobs, one line each, rewritten whole as they finish" },
         { "--resume",        K::exact,  M::batch, O::first, V::none,    quotesKept, "with --batch-report=: keep the jobs that report says rendered (same options, outputs still there) instead of rendering them again" },

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -609,6 +610,21 @@ bool answerSupervisor (const juce::String& line)
 {
     const auto bytes = line.toStdString() + "\n";
     return resultChannel >= 0 && writeAll (resultChannel, bytes.data(), bytes.size());
+}
+
+int usableCoreCount()
+{
+    cpu_set_t cores;
+    CPU_ZERO (&cores);
+    auto count = ::sched_getaffinity (0, sizeof (cores), &cores) == 0 ? CPU_COUNT (&cores) : juce::SystemStats::getNumCpus();
+
+    // "QUOTA PERIOD" in microseconds, or "max" for none (the unified control group hierarchy).
+    const auto limit = juce::StringArray::fromTokens (juce::File ("/sys/fs/cgroup/cpu.max").loadFileAsString().trim(), " ", "");
+
+    if (limit.size() == 2 && limit[0] != "max" && limit[1].getLargeIntValue() > 0)
+        count = juce::jmin (count, static_cast<int> ((limit[0].getLargeIntValue() + limit[1].getLargeIntValue() - 1) / limit[1].getLargeIntValue()));
+
+    return juce::jmax (1, count);
 }
 
 juce::int64 residentMemoryBytes()

@@ -160,6 +160,11 @@ std::optional<juce::String> nextWorkerRequest();
     it cannot (not a copy, or the supervisor no longer reads). */
 bool answerSupervisor (const juce::String& line);
 
+/** The number of cores this process may run on: on Linux those of its CPU affinity (which a
+    cluster's scheduler or taskset narrows), fewer when its control group's CPU quota (a
+    container's limit) allows less; elsewhere the machine's. At least 1. */
+int usableCoreCount();
+
 /** This process's resident memory in bytes (0 where it cannot be read). */
 juce::int64 residentMemoryBytes();
 

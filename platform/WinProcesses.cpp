@@ -488,6 +488,11 @@ bool answerSupervisor (const juce::String& line)
     return resultChannel != nullptr && writeAll (resultChannel, bytes.data(), bytes.size());
 }
 
+int usableCoreCount()
+{
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
 juce::int64 residentMemoryBytes()
 {
     PROCESS_MEMORY_COUNTERS counters {};

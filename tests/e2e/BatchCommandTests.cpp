@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <map>
+#include <thread>
 
 namespace quorvella
 {
@@ -324,6 +325,22 @@ TEST_F (Batch, AStoppedBatchStopsItsWorkersTidiesUpAndKeepsTheReportOfWhatFinish
         EXPECT_EQ (printed (result.standardOutput).jobs.size(), 1u);
         EXPECT_FALSE (printed (result.standardOutput).summary.isObject());
     }
+}
+
+TEST_F (Batch, ByDefaultThereIsAWorkerForEachCoreTheHarnessMayRunOn)
+{
+    const auto batch = jobsFile ({ job ("a", "\"seconds\": 0.2"), job ("b", "\"seconds\": 0.2"), job ("c", "\"seconds\": 0.2") });
+
+    // One core allowed, as a cluster's scheduler allows it.
+    const auto narrowed = startProgram (juce::File ("/usr/bin/taskset"), { "-c", "0", test::harnessExecutable().getFullPathName().toStdString(),
+                                                                          batch, synthOption() })->wait();
+    ASSERT_EQ (narrowed.exitCode, 0) << narrowed.standardError;
+    EXPECT_EQ (static_cast<int> (printed (narrowed.standardOutput).summary["workers"]), 1);
+
+    const auto whole = run ({ batch, synthOption() });
+    ASSERT_EQ (whole.exitCode, 0) << whole.standardError;
+    EXPECT_EQ (static_cast<int> (printed (whole.standardOutput).summary["workers"]),
+               juce::jmin (3, static_cast<int> (std::thread::hardware_concurrency())));
 }
 
 TEST_F (Batch, TheJUnitReportHasATestCasePerJob)
