@@ -383,11 +383,6 @@ namespace
             }
         }
 
-        int processId() const override
-        {
-            return child > 0 ? static_cast<int> (child) : 0;
-        }
-
     private:
         pid_t child;
         int requests, answers;

@@ -129,9 +129,6 @@ public:
     /** Waits up to this many seconds for the copy's next answer line or its end. Answers it wrote
         before it ended are heard first. */
     virtual Heard listen (double seconds) = 0;
-
-    /** The copy's process id (0 once it has been stopped or has ended). */
-    virtual int processId() const = 0;
 };
 
 /** While one exists, being asked to end (SIGTERM, SIGINT or SIGHUP) does not end this process:

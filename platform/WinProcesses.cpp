@@ -218,11 +218,6 @@ namespace
             }
         }
 
-        int processId() const override
-        {
-            return ended ? 0 : static_cast<int> (GetProcessId (child.get()));
-        }
-
     private:
         OwnedHandle job, child, requests, answers;
         bool ended = false;
