@@ -38,4 +38,4 @@ mkdir -p "$WINEPREFIX"
 # once in a cold run, never again in 140 runs of the same tests) is started once more; a test that
 # fails by itself fails both times.
 ctest --test-dir build-windows --output-on-failure -j2 --repeat until-pass:2
-ctest --test-dir build --output-on-failure -L wine
+ctest --test-dir build --output-on-failure -j2 -L wine
