@@ -12,28 +12,6 @@ namespace quorvella
 
 namespace
 {
-    // "--compare-report=" -> "compareReport"; "--compensate-latency" -> "compensateLatency".
-    juce::String camelCase (juce::String option)
-    {
-        option = option.trimCharactersAtStart ("-").trimCharactersAtEnd ("=");
-        juce::String member;
-        auto upper = false;
-
-        for (const auto c : option)
-        {
-            if (c == '-')
-            {
-                upper = true;
-                continue;
-            }
-
-            member << (upper ? juce::CharacterFunctions::toUpperCase (c) : c);
-            upper = false;
-        }
-
-        return member;
-    }
-
     // The render option a member names, and whether it takes a value.
     const OptionSpec* optionForMember (const juce::String& member)
     {
@@ -137,7 +115,23 @@ namespace
 
 juce::String memberForOption (const juce::String& optionName)
 {
-    return camelCase (optionName);
+    const auto name = optionName.trimCharactersAtStart ("-").trimCharactersAtEnd ("=");
+    juce::String member;
+    auto upper = false;
+
+    for (const auto c : name)
+    {
+        if (c == '-')
+        {
+            upper = true;
+            continue;
+        }
+
+        member << (upper ? juce::CharacterFunctions::toUpperCase (c) : c);
+        upper = false;
+    }
+
+    return member;
 }
 
 JobLine readJobLine (const juce::String& text, int lineNumber)
