@@ -87,7 +87,8 @@ quorvella_add_juce_modules(quorvella_juce)
 # So when the harness's modules are (ThreadSanitizer), the instruments get a plain copy, which
 # compiles exactly as the normal build's modules do.
 if(QUORVELLA_SANITIZE_JUCE)
-    quorvella_sanitize(quorvella_juce)
+    quorvella_juce_modules_compile_options(TARGET quorvella_juce
+        MODULES ${QUORVELLA_JUCE_MODULES_UNDER_TEST} OPTIONS ${QUORVELLA_SANITIZE_OPTIONS})
     quorvella_add_juce_modules(quorvella_instrument_juce)
 else()
     add_library(quorvella_instrument_juce ALIAS quorvella_juce)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every input reader of the harness with libFuzzer: builds the targets of tests/fuzz/ with
 # clang-14 (AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/, replays the committed
-# seed corpus (tests/fuzz/corpus/<target>/) through each target, then fuzzes each target in turn for
-# the given number of seconds (default 30) on a scratch copy of its corpus.
+# seed corpus (tests/fuzz/corpus/<target>/) through each target, then fuzzes each target for the
+# given number of seconds (default 30) on a scratch copy of its corpus, one target per core at once.
 #
 #   bash scripts/fuzz.sh [seconds-per-target]
 #
@@ -85,40 +85,62 @@ if [ ${#replay_failed[@]} -gt 0 ]; then
     exit 1
 fi
 
-# 2. Each target in turn, on a scratch copy of its seeds so that the committed corpus stays as it is.
-echo
-echo "Fuzzing each target for $seconds s ..."
-total_execs=0
-found_any=()
-for t in "${targets[@]}"; do
-    scratch=build-fuzz/corpus/$t
-    findings=build-fuzz/findings/$t
+# 2. Every target on a scratch copy of its seeds, so that the committed corpus stays as it is; as
+# many targets at a time as there are cores (libFuzzer runs one process per target). Each target
+# leaves its summary line, and whether it found anything, for the report below.
+fuzz_target() {
+    local t="$1"
+    local scratch=build-fuzz/corpus/$t findings=build-fuzz/findings/$t
     rm -rf "$scratch"
     mkdir -p "$scratch" "$findings"
     cp tests/fuzz/corpus/"$t"/* "$scratch"/
 
+    local before status=0
     before=$(find "$findings" -type f | sort)
-    status=0
     build-fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb="$rss_limit_mb" -timeout="$input_timeout" \
         -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" > "$logs/fuzz-$t.log" 2>&1 || status=$?
 
+    local execs rate
     execs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$logs/fuzz-$t.log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *\([0-9]*\).*/\1/p' "$logs/fuzz-$t.log" | tail -n 1)
-    execs=${execs:-0}
-    rate=${rate:-0}
-    total_execs=$((total_execs + execs))
+    echo "${execs:-0}" > "$logs/execs-$t"
 
+    local new_findings count kinds
     new_findings=$(comm -13 <(printf '%s\n' "$before") <(find "$findings" -type f | sort) | sed '/^$/d')
     count=$(printf '%s' "$new_findings" | grep -c . || true)
     if [ "$count" -gt 0 ] || [ "$status" -ne 0 ]; then
-        found_any+=("$t")
         kinds=$(printf '%s\n' "$new_findings" | sed 's|.*/||; s/-.*//' | sort | uniq -c | awk '{printf "%s%s %s", sep, $1, $2; sep=", "}')
-        printf '%-18s %12s execs %8s execs/s   findings: %s (exit %s; %s, log %s)\n' \
-            "$t" "$execs" "$rate" "${count}" "$status" "${kinds:-none written}" "$logs/fuzz-$t.log"
-        printf '%s\n' "$new_findings" | sed '/^$/d; s/^/    /'
+        {
+            printf '%-18s %12s execs %8s execs/s   findings: %s (exit %s; %s, log %s)\n' \
+                "$t" "${execs:-0}" "${rate:-0}" "${count}" "$status" "${kinds:-none written}" "$logs/fuzz-$t.log"
+            printf '%s\n' "$new_findings" | sed '/^$/d; s/^/    /'
+        } > "$logs/summary-$t"
+        touch "$logs/found-$t"
     else
-        printf '%-18s %12s execs %8s execs/s   findings: 0\n' "$t" "$execs" "$rate"
+        printf '%-18s %12s execs %8s execs/s   findings: 0\n' "$t" "${execs:-0}" "${rate:-0}" > "$logs/summary-$t"
     fi
+}
+
+echo
+echo "Fuzzing each target for $seconds s, $(nproc) at a time ..."
+rm -f "$logs"/summary-* "$logs"/found-* "$logs"/execs-*
+running=0
+for t in "${targets[@]}"; do
+    if [ "$running" -ge "$(nproc)" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    fuzz_target "$t" &
+    running=$((running + 1))
+done
+wait
+
+total_execs=0
+found_any=()
+for t in "${targets[@]}"; do
+    cat "$logs/summary-$t"
+    total_execs=$((total_execs + $(cat "$logs/execs-$t")))
+    if [ -e "$logs/found-$t" ]; then found_any+=("$t"); fi
 done
 
 echo
