@@ -97,6 +97,10 @@ juce::String copyRoleArgument (int parentProcessId, juce::int64 channel, const j
 juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput);
 void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& into);
 
+/** The first line of the bytes (without its newline), taken off them; nothing while they hold no
+    whole line. A worker copy's requests and answers travel as such lines. */
+std::optional<juce::String> takeLine (juce::MemoryBlock& bytes);
+
 /** A copy of this program kept running to work through requests one at a time: it takes each
     request as one line on its standard input (nextWorkerRequest) and answers each with one line
     through its result channel (answerSupervisor). What it writes to its standard output goes to

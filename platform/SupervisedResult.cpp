@@ -1,5 +1,5 @@
-// How a supervised copy learns its role and frames its reported result, the same on every
-// platform.
+// How a supervised copy learns its role and frames its reported result and its request and answer
+// lines, the same on every platform.
 
 #include "Processes.h"
 
@@ -32,6 +32,20 @@ void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& 
     into.reported = true;
     into.reportedExitCode = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + size - trailerSize));
     into.result = juce::MemoryBlock (bytes, size - trailerSize);
+}
+
+std::optional<juce::String> takeLine (juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto* end = bytes.isEmpty() ? nullptr : static_cast<const char*> (std::memchr (data, '\n', bytes.getSize()));
+
+    if (end == nullptr)
+        return std::nullopt;
+
+    const auto length = static_cast<size_t> (end - data);
+    auto line = juce::String::fromUTF8 (data, static_cast<int> (length));
+    bytes.removeSection (0, length + 1);
+    return line;
 }
 
 std::optional<CopyRole> takeCopyRole (juce::StringArray& tokens)

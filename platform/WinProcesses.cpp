@@ -133,21 +133,6 @@ namespace
         return ending;
     }
 
-    // The first line of the bytes, taken off them; nothing while they hold no whole line.
-    std::optional<juce::String> takeLine (juce::MemoryBlock& bytes)
-    {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto* end = bytes.isEmpty() ? nullptr : static_cast<const char*> (std::memchr (data, '\n', bytes.getSize()));
-
-        if (end == nullptr)
-            return std::nullopt;
-
-        const auto length = static_cast<size_t> (end - data);
-        auto line = juce::String::fromUTF8 (data, static_cast<int> (length));
-        bytes.removeSection (0, length + 1);
-        return line;
-    }
-
     class WinWorkerCopy final : public WorkerCopy
     {
     public:

@@ -43,4 +43,30 @@ TEST (CopyRole, IsReadFromTheFirstArgumentOnly)
     }
 }
 
+// A worker's requests and answers arrive in whatever pieces the pipe gives: each line comes out
+// whole once its newline has, and an unfinished one waits.
+TEST (WorkerLines, ComeOutWholeHoweverTheBytesArrive)
+{
+    const std::string stream = "first\n{\"id\":\"caf\xc3\xa9\"}\n\nunfinished";
+    const juce::StringArray expected { "first", juce::String::fromUTF8 ("{\"id\":\"caf\xc3\xa9\"}"), "" };
+
+    for (size_t piece = 1; piece <= stream.size(); ++piece)
+    {
+        SCOPED_TRACE ("pieces of " + std::to_string (piece));
+        juce::MemoryBlock pending;
+        juce::StringArray lines;
+
+        for (size_t at = 0; at < stream.size(); at += piece)
+        {
+            pending.append (stream.data() + at, std::min (piece, stream.size() - at));
+
+            while (auto line = takeLine (pending))
+                lines.add (*line);
+        }
+
+        EXPECT_EQ (lines, expected);
+        EXPECT_EQ (pending.toString(), "unfinished");
+    }
+}
+
 } // namespace quorvella::platform
