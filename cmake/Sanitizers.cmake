@@ -1,6 +1,7 @@
 # Sanitizer builds (scripts/sanitize.sh). QUORVELLA_SANITIZE lists the sanitizers, as for
 # -fsanitize= ("address,undefined", "thread"). Every program and plugin is linked with them; the
-# code this project wrote is compiled with them (quorvella_sanitize), the JUCE modules only when
+# code this project wrote is compiled with them (quorvella_sanitize; the tests' own code with
+# ThreadSanitizer only, see tests/CMakeLists.txt), the JUCE modules only when
 # QUORVELLA_SANITIZE_JUCE is on: AddressSanitizer and UndefinedBehaviorSanitizer check our code
 # without them, and the modules then compile exactly as in the normal build (so ccache has them);
 # ThreadSanitizer must see the harness's JUCE code too, the modules its threads run through (see

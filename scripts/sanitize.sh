@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the harness, the reference instruments and the Linux tests with the sanitizers and runs
-# them: the whole Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
+# Builds the harness, the reference instruments and the Linux tests with the sanitizers (see
+# cmake/Sanitizers.cmake and tests/CMakeLists.txt for what each one instruments) and runs them: the whole Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
 # and the engine's threaded tests under ThreadSanitizer (build-tsan/). Any report fails the run.
 #   scripts/sanitize.sh [address|thread|all]     (default: all)
 set -euo pipefail

@@ -38,10 +38,10 @@ namespace
 TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocation)
 {
     const auto result = run ({ "--check", synthOption(), "--junit=checks.xml" });
-    ASSERT_EQ (result.exitCode, QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 6 : 0) << result.standardOutput << result.standardError;
+    ASSERT_EQ (result.exitCode, test::harnessCountsAllocations() ? 6 : 0) << result.standardOutput << result.standardError;
 
     const auto report = juce::JSON::parse (juce::String (result.standardOutput));
-    EXPECT_EQ (static_cast<bool> (report["passed"]), ! QUORVELLA_HARNESS_COUNTS_ALLOCATIONS);
+    EXPECT_EQ (static_cast<bool> (report["passed"]), ! test::harnessCountsAllocations());
     EXPECT_EQ ((work / "tasks/agent-results/agent-check.json").loadFileAsString() + "\n", juce::String (result.standardOutput));
 
     EXPECT_EQ (static_cast<int> (report["level"]), 5);
@@ -64,12 +64,12 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
     const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
     ASSERT_EQ (lines.size(), 25) << result.standardError;
     EXPECT_EQ (lines[3], "PASS  release  0.20 s");
-    EXPECT_EQ (lines[24], QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
+    EXPECT_EQ (lines[24], test::harnessCountsAllocations() ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
 
     const auto& allocations = checks.at ("allocations")["measured"];
 
-    if (QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+    if (test::harnessCountsAllocations())
     {
         EXPECT_GT (static_cast<int> (allocations["blocksWatched"]), 200);
         EXPECT_EQ (static_cast<int> (allocations["allocations"]), static_cast<int> (allocations["blocksWatched"]));
@@ -82,14 +82,14 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
     EXPECT_EQ (junit->getIntAttribute ("tests"), 25);
-    EXPECT_EQ (junit->getIntAttribute ("failures"), QUORVELLA_HARNESS_COUNTS_ALLOCATIONS ? 1 : 0);
+    EXPECT_EQ (junit->getIntAttribute ("failures"), test::harnessCountsAllocations() ? 1 : 0);
     const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
     EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
 }
 
 TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
 {
-    if (! QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+    if (! test::harnessCountsAllocations())
         GTEST_SKIP() << "this build of the harness does not count allocations";
 
     struct Case
@@ -339,7 +339,7 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
 
     // Its component's table of functions lies in the object's memory, not in its library (it is
     // built on a C rendering of the interfaces): its code is still found, and its calls watched.
-    if (QUORVELLA_HARNESS_COUNTS_ALLOCATIONS)
+    if (test::harnessCountsAllocations())
     {
         EXPECT_GT (static_cast<int> (checks["allocations"]["measured"]["blocksWatched"]), 200) << juce::JSON::toString (checks["allocations"], true);
     }

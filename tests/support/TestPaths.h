@@ -5,16 +5,21 @@
 namespace quorvella::test
 {
 
-/** Artefacts of this build that the tests use, as the build system placed them. */
-inline juce::File harnessExecutable()        { return juce::File (QUORVELLA_HARNESS_EXE); }
-inline juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFERENCE_SYNTH); }
-inline juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
-inline juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
-inline juce::File referencePairBundle()      { return juce::File (QUORVELLA_REFERENCE_PAIR); }
+/** Artefacts of this build that the tests use, as the build system placed them. (They are
+    compiled into one source of their own, so that every other test source compiles the same in
+    every build folder.) */
+juce::File harnessExecutable();
+juce::File referenceSynthBundle();
+juce::File referenceNoInputBundle();
+juce::File referenceTenOutputBundle();
+juce::File referencePairBundle();
 /** The reference instrument behind a factory that names its class only in Unicode. */
-inline juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_UNICODE); }
-inline juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
-inline juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
+juce::File referenceUnicodeBundle();
+juce::File examplesFolder();
+juce::File projectReadme();
+
+/** Whether this build's harness counts a synth's allocations (the sanitizer builds' does not). */
+bool harnessCountsAllocations();
 
 #if JUCE_LINUX
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */

@@ -1,0 +1,19 @@
+// The build's own facts, which the build system gives this source alone as definitions.
+
+#include "TestPaths.h"
+
+namespace quorvella::test
+{
+
+juce::File harnessExecutable()        { return juce::File (QUORVELLA_HARNESS_EXE); }
+juce::File referenceSynthBundle()     { return juce::File (QUORVELLA_REFERENCE_SYNTH); }
+juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_NOINPUT); }
+juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
+juce::File referencePairBundle()      { return juce::File (QUORVELLA_REFERENCE_PAIR); }
+juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_UNICODE); }
+juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
+juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
+
+bool harnessCountsAllocations()       { return QUORVELLA_HARNESS_COUNTS_ALLOCATIONS; }
+
+} // namespace quorvella::test
