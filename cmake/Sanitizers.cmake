@@ -51,6 +51,11 @@ function(quorvella_juce_modules_compile_options)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "" "TARGET" "MODULES;OPTIONS")
     foreach(module IN LISTS ARG_MODULES)
         get_target_property(sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        # Without its sources the options would be set on nothing, and the build would go on
+        # uninstrumented (or instrumented) without a word.
+        if(NOT sources)
+            message(FATAL_ERROR "JUCE's ${module} does not list its sources (INTERFACE_JUCE_MODULE_SOURCES)")
+        endif()
         set_source_files_properties(${sources} TARGET_DIRECTORY ${ARG_TARGET} PROPERTIES
             COMPILE_OPTIONS "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,${ARG_TARGET}>:${ARG_OPTIONS}>")
     endforeach()
