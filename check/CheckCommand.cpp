@@ -27,7 +27,7 @@ namespace
         addHostedFormats (formatManager);
         std::optional<juce::String> refusal;
 
-        const InstanceMaker make = [&] (double sampleRate, int blockSize) -> std::unique_ptr<juce::AudioPluginInstance>
+        const InstanceMaker::Make make = [&] (double sampleRate, int blockSize) -> std::unique_ptr<juce::AudioPluginInstance>
         {
             auto instance = loadSynthAndPatch (formatManager, options.synth, sampleRate, blockSize, "CheckRunner", console);
 
@@ -37,8 +37,9 @@ namespace
             return instance;
         };
 
-        // The synth is made once up front, so that a synth that does not load ends the suite, and
-        // so that what it takes is known; each check then makes its own.
+        // The process's first instance is made before anything else, so that a synth that does
+        // not load ends the suite and what it takes is known; it is then the check's to judge
+        // as the first instance a host makes (or to let go for fresh ones).
         auto first = make (48000.0, 512);
 
         if (first == nullptr)
@@ -50,8 +51,7 @@ namespace
         }
 
         const auto traits = traitsOf (*first);
-        first.reset();
-        const auto result = runCheck (name, make, options.level, traits);
+        const auto result = runCheck (name, InstanceMaker (make, std::move (first)), options.level, traits);
         auto json = checkResultToJson (result);
 
         if (options.audioFolder.isNotEmpty() && (options.audioOfEveryCheck || result.verdict != Verdict::passed) && result.audio.has_value())
@@ -106,20 +106,26 @@ namespace
             {
                 // The copy's own standard output is not the check's: only its reported result counts.
                 const auto ending = platform::runSupervisedCopy (name, limit.seconds, {});
-                const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
-
-                if (ending.kind == platform::CopyEnding::Kind::notStarted)
-                    return runOneCheck (name, options, console);
 
                 if (ending.kind == platform::CopyEnding::Kind::interrupted)
                     platform::endAsInterrupted (ending.interruption);
 
-                if (verdict.passesResultOn && verdict.exitCode == ExitCodes::succeeded)
-                    json = juce::JSON::parse (ending.result.toString().trim());
-                else if (verdict.passesResultOn)
-                    return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
+                // A check that could not run fails, and the suite goes on to the next.
+                if (ending.kind == platform::CopyEnding::Kind::notStarted)
+                {
+                    json = checkResultToJson (failedCheck (name, "its copy of the harness could not be started: " + ending.whyNotStarted));
+                }
                 else
-                    json = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
+                {
+                    const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
+
+                    if (verdict.passesResultOn && verdict.exitCode == ExitCodes::succeeded)
+                        json = juce::JSON::parse (ending.result.toString().trim());
+                    else if (verdict.passesResultOn)
+                        return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
+                    else
+                        json = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
+                }
 
                 result = checkResultFromJson (json);
 

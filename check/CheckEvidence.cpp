@@ -8,21 +8,27 @@
 namespace quorvella
 {
 
+juce::StringArray checkAudioFileNames (const juce::String& checkName)
+{
+    return { checkName + "-tested.wav", checkName + "-reference.wav", checkName + ".png" };
+}
+
 std::optional<juce::var> writeCheckAudio (const CheckResult& result, const juce::File& folder)
 {
     if (! result.audio.has_value())
         return std::nullopt;
 
     const auto& audio = *result.audio;
-    const auto tested = folder.getChildFile (result.name + "-tested.wav");
-    const auto reference = folder.getChildFile (result.name + "-reference.wav");
-    const auto plot = folder.getChildFile (result.name + ".png");
-    auto names = std::make_unique<juce::DynamicObject>();
+    const auto names = checkAudioFileNames (result.name);
+    const auto tested = folder.getChildFile (names[0]);
+    const auto reference = folder.getChildFile (names[1]);
+    const auto plot = folder.getChildFile (names[2]);
+    auto written = std::make_unique<juce::DynamicObject>();
 
     if (! writeWavFile (tested, audio.tested, audio.sampleRate))
         return std::nullopt;
 
-    names->setProperty ("tested", tested.getFullPathName());
+    written->setProperty ("tested", tested.getFullPathName());
     std::unique_ptr<juce::AudioFormatReader> referenceReader;
 
     if (audio.reference.has_value())
@@ -30,7 +36,7 @@ std::optional<juce::var> writeCheckAudio (const CheckResult& result, const juce:
         if (! writeWavFile (reference, *audio.reference, audio.sampleRate))
             return std::nullopt;
 
-        names->setProperty ("reference", reference.getFullPathName());
+        written->setProperty ("reference", reference.getFullPathName());
         referenceReader = openAudioFileReader (reference);
     }
 
@@ -46,8 +52,8 @@ std::optional<juce::var> writeCheckAudio (const CheckResult& result, const juce:
     if (! drawn)
         return std::nullopt;
 
-    names->setProperty ("plot", plot.getFullPathName());
-    return juce::var (names.release());
+    written->setProperty ("plot", plot.getFullPathName());
+    return juce::var (written.release());
 }
 
 } // namespace quorvella

@@ -12,4 +12,7 @@ namespace quorvella
     audio or a file could not be written. */
 std::optional<juce::var> writeCheckAudio (const CheckResult&, const juce::File& folder);
 
+/** The names of the files writeCheckAudio may write for a check: tested, reference, plot. */
+juce::StringArray checkAudioFileNames (const juce::String& checkName);
+
 } // namespace quorvella

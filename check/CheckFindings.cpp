@@ -63,7 +63,7 @@ CheckAudio comparison (juce::AudioBuffer<float> tested, juce::AudioBuffer<float>
 
 float loudnessLimitDb (int level)
 {
-    return level >= 8 ? 1.0f : level >= 5 ? 3.0f : 6.0f;
+    return level >= strictCheckLevel ? 1.0f : level >= 5 ? 3.0f : 6.0f;
 }
 
 } // namespace quorvella

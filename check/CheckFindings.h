@@ -9,6 +9,10 @@ namespace quorvella
 /** Samples that differ by no more than this count as the same. */
 constexpr float sameDbFs = -90.0f;
 
+/** A difference between two renders below this is a matter of detail, which warns until the
+    strict levels; above it, where it is a fault, it fails. */
+constexpr float detailDbFs = -80.0f;
+
 /** A JSON object of figures, in the order given. */
 juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::var>> fields);
 

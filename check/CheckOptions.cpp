@@ -1,5 +1,7 @@
 #include "CheckOptions.h"
 
+#include "CheckEvidence.h"
+
 #include "common/CommandLineOptions.h"
 #include "common/OutputTargets.h"
 
@@ -72,7 +74,15 @@ CheckOptions parseCheckOptions (const juce::StringArray& tokens)
     else
         options.checks = std::get<juce::StringArray> (checks);
 
-    if (const auto clash = outputsNamingOneFile ({ { "--report=", options.reportPath }, { "--junit=", options.junitPath } }))
+    // The judged audio's files too: each check's, in the folder --check-audio= names.
+    std::vector<OutputTarget> outputs { { "--report=", options.reportPath }, { "--junit=", options.junitPath } };
+
+    if (options.audioFolder.isNotEmpty())
+        for (const auto& name : options.checks)
+            for (const auto& file : checkAudioFileNames (name))
+                outputs.push_back ({ "--check-audio=", options.audioFolder + "/" + file });
+
+    if (const auto clash = outputsNamingOneFile (outputs))
         options.refusals.add (*clash + ": each output needs a file of its own");
 
     if (options.timeLimit.refusal.has_value())

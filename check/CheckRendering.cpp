@@ -38,6 +38,55 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Stimul
     return renderOffline (plugin, s.events, s.changes, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
 }
 
+HeardRender renderUntilHeard (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples, double longestMoreSeconds)
+{
+    HeardRender heard { render (plugin, s, totalSamples, checkRate, checkBlock), {}, false };
+
+    // RMS over the stretch, or anything that is not a number.
+    const auto sounds = [] (const juce::AudioBuffer<float>& audio, int start, int end)
+    {
+        const auto levels = levelsOf (audio, start, end);
+        return levels.rmsDbFs > inaudibleRmsDbFs || levels.nanCount > 0 || levels.infCount > 0;
+    };
+
+    if (sounds (heard.audio, 0, totalSamples))
+    {
+        heard.soundStartsS = 0.0;
+        return heard;
+    }
+
+    const auto piece = static_cast<int> (0.5 * checkRate);
+
+    for (auto rendered = 0; rendered < static_cast<int> (longestMoreSeconds * checkRate); rendered += piece)
+    {
+        const auto more = renderNothing (plugin, piece);
+        const auto start = heard.audio.getNumSamples();
+        heard.audio.setSize (heard.audio.getNumChannels(), start + piece, true, true);
+
+        for (int ch = 0; ch < heard.audio.getNumChannels(); ++ch)
+            heard.audio.copyFrom (ch, start, more, juce::jmin (ch, more.getNumChannels() - 1), 0, piece);
+
+        heard.extended = true;
+
+        if (sounds (heard.audio, start, start + piece))
+        {
+            // Its first sample above -90 dBFS (or not a number).
+            const auto threshold = juce::Decibels::decibelsToGain (inaudibleRmsDbFs);
+            auto first = start + piece;
+
+            for (int ch = 0; ch < heard.audio.getNumChannels(); ++ch)
+                for (int i = start; i < first; ++i)
+                    if (const auto x = heard.audio.getSample (ch, i); ! (std::abs (x) <= threshold))
+                        first = i;
+
+            heard.soundStartsS = first / checkRate;
+            break;
+        }
+    }
+
+    return heard;
+}
+
 ScriptEvent noteOnAt (double seconds, int note, int velocity)
 {
     return { seconds * 1000.0, juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)) };
@@ -106,17 +155,6 @@ juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance& plugin, int t
 void letChangesArrive (juce::AudioPluginInstance& plugin)
 {
     renderNothing (plugin, checkBlock);
-}
-
-std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& plugin)
-{
-    std::vector<juce::AudioProcessorParameter*> found;
-
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->isAutomatable() && ! parameter->isMetaParameter())
-            found.push_back (parameter);
-
-    return found;
 }
 
 } // namespace quorvella

@@ -50,6 +50,22 @@ std::optional<juce::AudioBuffer<float>> renderNotesOnFreshInstance (const Instan
 /** Renders nothing (no events, no input) at the checks' rate and block size. */
 juce::AudioBuffer<float> renderNothing (juce::AudioPluginInstance&, int totalSamples);
 
+/** A render whose sound may start late: the stimulus rendered as render() does, then, while
+    it has been silent (RMS at most -90 dBFS), rendered on without events or input in half-second
+    pieces until a piece sounds or `longestMoreSeconds` more have passed, as an echo that comes
+    after the stimulus (a tempo-synced delay), or a plugin's latency, needs. */
+struct HeardRender
+{
+    juce::AudioBuffer<float> audio;             // everything rendered
+    std::optional<double> soundStartsS;         // its first sample above -90 dBFS (0 when the stimulus's stretch sounds); nothing when it never sounds
+    bool extended = false;                      // whether it was rendered on past the stimulus
+};
+
+HeardRender renderUntilHeard (juce::AudioPluginInstance&, const Stimulus&, int totalSamples, double longestMoreSeconds = 10.0);
+
+/** Below this RMS a render counts as silent where sound was asked for. */
+constexpr float inaudibleRmsDbFs = -90.0f;
+
 /** MIDI events on channel 1 at a time in seconds. */
 ScriptEvent noteOnAt (double seconds, int note, int velocity = 100);
 ScriptEvent noteOffAt (double seconds, int note);
@@ -91,8 +107,5 @@ constexpr double offGridHalfSecond = offGrid (0.5);
     parameter values in its processor with its next process call: one block is processed after
     the values are set, before anything is saved or compared. */
 void letChangesArrive (juce::AudioPluginInstance&);
-
-/** The parameters a host may automate (meta parameters left out). */
-std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance&);
 
 } // namespace quorvella

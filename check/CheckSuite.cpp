@@ -24,6 +24,33 @@ namespace
     }
 }
 
+InstanceMaker::InstanceMaker (Make m, std::unique_ptr<juce::AudioPluginInstance> first)
+    : make (std::move (m)), firstOfProcess (std::move (first))
+{
+}
+
+std::unique_ptr<juce::AudioPluginInstance> InstanceMaker::operator() (double sampleRate, int blockSize) const
+{
+    firstOfProcess.reset();
+    return make != nullptr ? make (sampleRate, blockSize) : nullptr;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> InstanceMaker::first (double sampleRate, int blockSize) const
+{
+    if (firstOfProcess == nullptr)
+        return (*this) (sampleRate, blockSize);
+
+    auto instance = std::move (firstOfProcess);
+
+    if (instance->getSampleRate() != sampleRate || instance->getBlockSize() != blockSize)
+    {
+        instance->releaseResources();
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+
+    return instance;
+}
+
 juce::String needsName (CheckNeeds needs)
 {
     switch (needs)

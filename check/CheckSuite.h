@@ -13,6 +13,10 @@ namespace quorvella
     own up, and its limits may tighten with the level. */
 constexpr int lowestCheckLevel = 1, defaultCheckLevel = 5, highestCheckLevel = 10;
 
+/** From this level on, what is a design choice at the default level (a difference of detail, an
+    instrument that randomises, controllers it does not map, no tail reported) fails too. */
+constexpr int strictCheckLevel = 8;
+
 /** A check's verdict. A warning is reported but does not fail the suite; a check that does not
     run at the level is skipped. */
 enum class Verdict { passed, warning, failed, skipped };
@@ -40,9 +44,34 @@ struct CheckResult
     std::optional<CheckAudio> audio;
 };
 
-/** Makes a fresh instance of the synth under test, prepared for offline processing at a rate
-    and block size, with the patch and parameter settings applied; nothing when it cannot. */
-using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance> (double sampleRate, int blockSize)>;
+/** Makes the instances of the synth under test a check plays, prepared for offline processing at
+    a rate and block size, with the patch and parameter settings applied; nothing when it cannot.
+    A host's first instance in a process is not always like its later ones (a framework that
+    takes the sample rate a plugin is made with from the instance prepared before it, 44100 Hz
+    when there was none), so a check whose figure the first instance could show otherwise asks
+    for that one. */
+class InstanceMaker
+{
+public:
+    using Make = std::function<std::unique_ptr<juce::AudioPluginInstance> (double sampleRate, int blockSize)>;
+
+    InstanceMaker() = default;
+
+    /** Makes instances with `make`; `firstOfProcess`, when given, is the process's first
+        instance, made and prepared but not yet played. */
+    explicit InstanceMaker (Make make, std::unique_ptr<juce::AudioPluginInstance> firstOfProcess = {});
+
+    /** A fresh instance, made after the process's first (which goes, when no one has taken it). */
+    std::unique_ptr<juce::AudioPluginInstance> operator() (double sampleRate, int blockSize) const;
+
+    /** The process's first instance, prepared again when it was prepared for another rate or
+        block size, when it is asked for before any other; else a fresh one. */
+    std::unique_ptr<juce::AudioPluginInstance> first (double sampleRate, int blockSize) const;
+
+private:
+    Make make;
+    mutable std::unique_ptr<juce::AudioPluginInstance> firstOfProcess;
+};
 
 /** What a check needs of the plugin under test: nothing in particular (an instrument is played
     notes, a plugin that takes no MIDI a test tone at its input), MIDI input (an instrument), or

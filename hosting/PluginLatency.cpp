@@ -1,16 +1,6 @@
 #include "PluginLatency.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
-// A VST3 object need not be a C++ one: plugins built on a C rendering of the interfaces (DPF's)
-// lay out their function tables themselves, which the check of C++ dynamic types cannot
-// recognise; the calls go through the tables as the interfaces define them.
-#if defined (__GNUC__)
- #define QUORVELLA_CALLS_VST3_TABLES __attribute__ ((no_sanitize ("vptr")))
-#else
- #define QUORVELLA_CALLS_VST3_TABLES
-#endif
+#include "Vst3Interfaces.h"
 
 namespace quorvella
 {
@@ -19,16 +9,10 @@ QUORVELLA_CALLS_VST3_TABLES
 PluginLatency::PluginLatency (juce::AudioPluginInstance& plugin)
     : instance (plugin)
 {
-    struct ComponentOfVst3 final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override  { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
+    auto* component = vst3ComponentOf (instance);
 
-    instance.getExtensions (visitor);
-
-    if (visitor.component == nullptr
-        || visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk)
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk)
         processor = nullptr;
 }
 

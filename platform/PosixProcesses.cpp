@@ -388,8 +388,10 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
 
     if (arguments.empty() || ! pipes.open())
     {
+        CopyEnding notStarted;
+        notStarted.whyNotStarted = arguments.empty() ? juce::String ("this process's arguments could not be read") : juce::String (std::strerror (errno));
         pipes.closeAll();
-        return {};
+        return notStarted;
     }
 
     // The copy's role goes first, ahead of this process's own arguments.
@@ -408,8 +410,10 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
 
     if (spawned != 0)
     {
+        CopyEnding notStarted;
+        notStarted.whyNotStarted = std::strerror (spawned);
         pipes.closeAll();
-        return {};
+        return notStarted;
     }
 
     return superviseCopy (child, pipes, started, timeLimitSeconds, sink);

@@ -26,6 +26,7 @@ struct CopyEnding
     int exitCode = 0;                   // when it exited: the code its process ended with
     juce::String crash;                 // when it crashed: "signal SIGSEGV", "exception 0xC0000005"
     int interruption = 0;               // when interrupted: the signal this process was sent
+    juce::String whyNotStarted;         // when not started: the system's words ("Too many open files")
 
     // Whether the copy reported a result (reportSupervisedResult) before it ended, and what: the
     // exit code its command returned and the output it held back for the supervisor. A copy that

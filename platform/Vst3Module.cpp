@@ -69,6 +69,20 @@ void* Vst3Module::symbol (const char* name) const
 {
     return handle != nullptr ? reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name)) : nullptr;
 }
+
+namespace
+{
+    void* loadedModuleSymbol (const void* address, const char* name)
+    {
+        HMODULE module = nullptr;
+
+        if (! GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  static_cast<LPCWSTR> (address), &module))
+            return nullptr;
+
+        return reinterpret_cast<void*> (GetProcAddress (module, name));
+    }
+}
 #else
 const char* const vst3LibraryFolder = "x86_64-linux";
 const char* const vst3LibraryExtension = ".so";
@@ -103,6 +117,27 @@ void* Vst3Module::symbol (const char* name) const
 {
     return handle != nullptr ? dlsym (handle, name) : nullptr;
 }
+
+namespace
+{
+    // The library is looked up, not loaded: RTLD_NOLOAD gives a handle only to one already there.
+    void* loadedModuleSymbol (const void* address, const char* name)
+    {
+        Dl_info info {};
+
+        if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+            return nullptr;
+
+        auto* handle = dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+
+        if (handle == nullptr)
+            return nullptr;
+
+        auto* found = dlsym (handle, name);
+        dlclose (handle);       // the library stays loaded: its loader holds it
+        return found;
+    }
+}
 #endif
 
 Steinberg::IPluginFactory* Vst3Module::factory() const
@@ -113,6 +148,13 @@ Steinberg::IPluginFactory* Vst3Module::factory() const
         return nullptr;
 
     const auto getFactory = reinterpret_cast<GetFactory> (symbol ("GetPluginFactory"));
+    return getFactory != nullptr ? getFactory() : nullptr;
+}
+
+Steinberg::IPluginFactory* factoryOfLoadedModuleHolding (const void* address)
+{
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*)();
+    const auto getFactory = reinterpret_cast<GetFactory> (loadedModuleSymbol (address, "GetPluginFactory"));
     return getFactory != nullptr ? getFactory() : nullptr;
 }
 

@@ -51,4 +51,10 @@ private:
     std::string error;
 };
 
+/** A new reference to the class factory of the module that is already loaded into this process
+    and holds this address (a function of one of its objects), asked of the module as it is: it
+    is neither loaded again nor entered again. Null when no loaded module holds the address or it
+    has no factory. */
+Steinberg::IPluginFactory* factoryOfLoadedModuleHolding (const void* address);
+
 } // namespace quorvella::platform

@@ -227,7 +227,10 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
 
     if (! CreatePipe (readEnd.put(), writeEnd.put(), &inheritable, 0)
         || ! CreatePipe (resultReadEnd.put(), resultWriteEnd.put(), &inheritable, 0))
+    {
+        ending.whyNotStarted = juce::String ("its pipes could not be made (error ") + juce::String (static_cast<int> (GetLastError())) + ")";
         return ending;
+    }
 
     SetHandleInformation (readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation (resultReadEnd.get(), HANDLE_FLAG_INHERIT, 0);
@@ -262,7 +265,10 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
                                          nullptr, nullptr, &startup, &process);
 
     if (! created)
+    {
+        ending.whyNotStarted = juce::String ("error ") + juce::String (static_cast<int> (GetLastError()));
         return ending;
+    }
 
     OwnedHandle child (process.hProcess), childThread (process.hThread);
 

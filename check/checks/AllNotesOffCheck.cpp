@@ -4,18 +4,36 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
+#include "hosting/ControllerFacts.h"
 
 namespace quorvella
 {
 
 namespace
 {
-    CheckResult allNotesOff (const InstanceMaker& make, int)
+    CheckResult allNotesOff (const InstanceMaker& make, int level)
     {
         auto released = make (checkRate, checkBlock);
 
         if (released == nullptr)
             return notMade ("allNotesOff");
+
+        // A VST3 plugin receives a controller only through its MIDI mapping: one it does not map
+        // no host can deliver, a design choice apart from taking it and ignoring it.
+        const auto facts = controllerFactsOf (*released);
+        juce::StringArray unmapped;
+
+        for (const auto controller : { 123, 120 })
+            if (! facts.maps (controller))
+                unmapped.add (formatText ("CC %d", controller));
+
+        const auto mapsNoneText = "maps no " + unmapped.joinIntoString (" or ") + ": the plugin maps no parameter to "
+                                  + (unmapped.size() == 2 ? "them" : "it") + ", so a host cannot deliver " + (unmapped.size() == 2 ? "them" : "it");
+        const auto unmappedVerdict = level >= strictCheckLevel ? Verdict::failed : Verdict::warning;
+
+        if (unmapped.size() == 2)
+            return verdict ("allNotesOff", unmappedVerdict, mapsNoneText, jsonObject ({ { "mapsCc123", false }, { "mapsCc120", false } }),
+                            jsonObject ({ { "mapsCc123", true }, { "mapsCc120", true } }));
 
         constexpr double at = offGridHalfSecond, soundOffLimit = 0.05;
         const auto release = measureRelease (*released, at);
@@ -55,6 +73,9 @@ namespace
         for (const auto& [controller, name, limit] : { std::tuple<int, const char*, double> { 123, "All Notes Off", notesOffLimit },
                                                        std::tuple<int, const char*, double> { 120, "All Sound Off", soundOffLimit } })
         {
+            if (! facts.maps (controller))
+                continue;
+
             auto out = chord (controller);
 
             if (! out.has_value())
@@ -74,7 +95,7 @@ namespace
             if (failure.isEmpty() && (! ended || quietAt - at > limit))
             {
                 failure = ended ? formatText ("after %s (CC %d) the chord sounded on for %.3f s (at most %.3f s)", name, controller, quietAt - at, limit)
-                                : formatText ("after %s (CC %d) the chord did not end", name, controller);
+                                : formatText ("ignores CC %d: after %s the chord did not end", controller, name);
                 audio = comparison (std::move (*out), *held, formatText ("C major held, %s at half a second, against the chord held on", name));
             }
         }
@@ -82,6 +103,10 @@ namespace
         if (failure.isEmpty() && inconclusive.size() == 2)
             return notApplicable ("allNotesOff", formatText ("the held chord dies away by itself %.2f s after the controllers' time", heldQuietAt - at),
                                   measured);
+
+        if (failure.isEmpty() && ! unmapped.isEmpty())
+            return verdict ("allNotesOff", unmappedVerdict, mapsNoneText, measured,
+                            jsonObject ({ { "allNotesOffEndSAtMost", notesOffLimit }, { "allSoundOffEndSAtMost", soundOffLimit } }));
 
         return passOrFail ("allNotesOff", failure,
                            inconclusive.isEmpty() ? juce::String ("held notes end after All Notes Off and All Sound Off")

@@ -3,6 +3,7 @@
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
+#include "check/CheckVariation.h"
 #include "common/ConsoleOutput.h"
 
 namespace quorvella
@@ -13,7 +14,9 @@ namespace
     // Output that depends on the block size is a design choice of many instruments (they update
     // their envelopes or modulation once a block, or take events at a control rate): it is a
     // warning unless the loudness differs (a note that ends in one and not in the other); at the
-    // highest level the samples must match.
+    // highest level the samples must match. Either is judged against how much identical renders
+    // in blocks of 512 already differ, measured first, before any instance has run in another
+    // block size (a framework may hand the block size of one instance on to the next).
     CheckResult blockSize (const InstanceMaker& make, int level)
     {
         auto reference = make (checkRate, checkBlock);
@@ -24,12 +27,26 @@ namespace
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*reference, checkRate, total, 1.0);
         const auto expected = render (*reference, s, total, checkRate, checkBlock);
-        const auto loudnessLimit = loudnessLimitDb (level);
+        reference.reset();
+
+        const auto variation = measureVariation (expected, [&]() -> std::optional<juce::AudioBuffer<float>>
+        {
+            auto again = make (checkRate, checkBlock);
+            return again != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*again, s, total, checkRate, checkBlock)) : std::nullopt;
+        });
+
+        if (! variation.has_value())
+            return notMade ("blockSize");
+
         const auto samplesMustMatch = level >= highestCheckLevel;
-        auto measured = jsonObject ({});
+        // Where identical renders do not give the same samples, the highest level asks the
+        // tightest loudness instead.
+        const auto loudnessLimit = loudnessLimitDb (level);
+        auto measured = jsonObject ({ { "variation", variation->figures() } });
         auto worstVerdict = Verdict::passed;
         juce::String finding = "every block size gives the same samples";
         std::optional<CheckAudio> audio;
+        int silentSizes = 0;
 
         for (const auto size : { 1, 37, 4096 })
         {
@@ -39,38 +56,47 @@ namespace
                 return notMade ("blockSize");
 
             auto out = render (*plugin, s, total, checkRate, size);
-            const auto samples = sampleDifference (out, expected, sameDbFs);
-            const auto loudness = loudnessDifference (out, expected, checkRate);
-            auto figures = differenceJson (samples);
-            figures.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (loudness.largestDb));
-            figures.getDynamicObject()->setProperty ("loudnessDifferenceAtS", loudness.atSample >= 0 ? juce::var (loudness.atSample / checkRate) : juce::var());
+            silentSizes += bothSilent (out, expected) ? 1 : 0;
+            const auto d = differenceBetween (out, expected, checkRate);
+            auto figures = differenceJson (d.samples);
+            figures.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
+            figures.getDynamicObject()->setProperty ("loudnessDifferenceAtS", d.loudness.atSample >= 0 ? juce::var (d.loudness.atSample / checkRate) : juce::var());
             measured.getDynamicObject()->setProperty (juce::String (size), figures);
 
-            const auto fails = samplesMustMatch ? samples.firstSample >= 0 : loudness.largestDb > loudnessLimit;
-            const auto sizeVerdict = fails ? Verdict::failed : samples.firstSample >= 0 ? Verdict::warning : Verdict::passed;
+            const auto likeness = likenessOf (d, loudnessLimit, *variation);
+            const auto fails = likeness == Likeness::soundsDifferent || (samplesMustMatch && likeness == Likeness::differsInDetail);
+            const auto sizeVerdict = fails ? Verdict::failed : likeness == Likeness::differsInDetail ? Verdict::warning : Verdict::passed;
+            const auto louder = likeness == Likeness::soundsDifferent || (likeness == Likeness::withinVariation && d.loudness.largestDb > loudnessLimit);
+            const auto described = louder ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s", size, checkBlock,
+                                                        static_cast<double> (d.loudness.largestDb), secondsAt (d.loudness.atSample, checkRate).toRawUTF8())
+                                          : formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from %s", size, checkBlock,
+                                                        static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
+
+            // A difference that identical renders show as well is told, not blamed.
+            if (likeness == Likeness::withinVariation && worstVerdict == Verdict::passed)
+                finding = described + variation->clause() + ": no more than the instrument's own variation";
 
             if (sizeVerdict <= worstVerdict)
                 continue;
 
             worstVerdict = sizeVerdict;
-            finding = fails && ! samplesMustMatch
-                        ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s", size, checkBlock,
-                                      static_cast<double> (loudness.largestDb), secondsAt (loudness.atSample, checkRate).toRawUTF8())
-                        : formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from %s", size, checkBlock,
-                                      static_cast<double> (samples.largestDbFs), secondsAt (samples.firstSample, checkRate).toRawUTF8());
+            finding = described + variation->clause();
             audio = comparison (std::move (out), expected, formatText ("blocks of %d against blocks of %d", size, checkBlock));
         }
 
+        if (silentSizes == 3)
+            return notApplicable ("blockSize", "the chord is silent in every block size within the check's 1.5 s", measured);
+
         return verdict ("blockSize", worstVerdict, finding, measured,
-                        samplesMustMatch ? jsonObject ({ { "largestDifferenceDbFsAtMost", sameDbFs } })
-                                         : jsonObject ({ { "loudnessDifferenceDbAtMost", loudnessLimit },
+                        samplesMustMatch ? jsonObject ({ { "largestDifferenceDbFsAtMost", sameDbFs }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit } })
+                                         : jsonObject ({ { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit },
                                                          { "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
                         std::move (audio));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration blockSizeCheck ({ "blockSize", 50, 3, CheckNeeds::anyPlugin,
-                                              "blocks of 1, 37 and 4096 samples sound as blocks of 512",
+                                              "blocks of 1, 37 and 4096 samples sound as blocks of 512, beyond the instrument's own variation",
                                               blockSize });
 }
 

@@ -99,15 +99,17 @@ namespace
                                                                       + (taken ? " (it kept " + describe (plugin->getBusesLayout()) + ")" : juce::String()));
                 continue;
             }
+            // Rendered on while silent, for a plugin whose sound comes late (as renders does).
             const auto total = static_cast<int> (1.5 * checkRate);
-            const auto rendered = render (*plugin, stimulus (*plugin, checkRate, total, 1.0), total, checkRate, checkBlock);
+            const auto heard = renderUntilHeard (*plugin, stimulus (*plugin, checkRate, total, 1.0), total);
+            const auto& rendered = heard.audio;
 
             // Only the channels the layout has: a mono output's second channel is not the plugin's.
             const auto channels = juce::jlimit (1, 2, plugin->getTotalNumOutputChannels());
-            juce::AudioBuffer<float> out (channels, total);
+            juce::AudioBuffer<float> out (channels, rendered.getNumSamples());
 
             for (int ch = 0; ch < channels; ++ch)
-                out.copyFrom (ch, 0, rendered, ch, 0, total);
+                out.copyFrom (ch, 0, rendered, ch, 0, rendered.getNumSamples());
 
             const auto levels = levelsOf (out);
             tried.add (name);
@@ -117,7 +119,7 @@ namespace
 
             if (levels.nanCount > 0 || levels.infCount > 0)
                 failure = formatText ("%s (%s) it gives %d NaN and %d Inf samples", name, describe (layout).toRawUTF8(), levels.nanCount, levels.infCount);
-            else if (levels.rmsDbFs <= -90.0f)
+            else if (! heard.soundStartsS.has_value() || levels.rmsDbFs <= inaudibleRmsDbFs)
                 failure = formatText ("%s (%s) it is silent: RMS %.1f dBFS", name, describe (layout).toRawUTF8(), static_cast<double> (levels.rmsDbFs));
 
             if (failure.isNotEmpty())

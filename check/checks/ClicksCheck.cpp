@@ -2,6 +2,7 @@
 // output beyond what its steady sound has: a click.
 
 #include "check/CheckFindings.h"
+#include "check/CheckParameters.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
@@ -92,7 +93,7 @@ namespace
         // quarter) while the note sounds.
         std::vector<juce::AudioProcessorParameter*> sweepable;
 
-        for (auto* parameter : automatableParameters (*plugin))
+        for (auto* parameter : judgedParameters (*plugin).judged)
             if (continuous (*parameter))
                 sweepable.push_back (parameter);
 

@@ -12,7 +12,9 @@ namespace
 {
     constexpr float peakLimitDbFs = 12.0f;
 
-    CheckResult polyphony (const InstanceMaker& make, int)
+    // NaN or Inf fail; a level above +12 dBFS from many notes at once is what many instruments
+    // do by design (a host's fader deals with it): it warns, and fails from the strict levels.
+    CheckResult polyphony (const InstanceMaker& make, int level)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -33,24 +35,31 @@ namespace
         const auto total = static_cast<int> (1.5 * checkRate);
         auto out = renderNotes (*plugin, events, total);
         const auto levels = levelsOf (out);
-        juce::String failure;
+        auto v = Verdict::passed;
+        auto finding = formatText ("32 notes at once peak at %.1f dBFS", static_cast<double> (levels.peakDbFs));
 
         if (levels.nanCount > 0 || levels.infCount > 0)
-            failure = formatText ("32 notes at once gave %d NaN and %d Inf samples", levels.nanCount, levels.infCount);
+        {
+            v = Verdict::failed;
+            finding = formatText ("32 notes at once gave %d NaN and %d Inf samples", levels.nanCount, levels.infCount);
+        }
         else if (levels.peakDbFs > peakLimitDbFs)
-            failure = formatText ("32 notes at once peak at %.1f dBFS, above +%.0f dBFS", static_cast<double> (levels.peakDbFs), static_cast<double> (peakLimitDbFs));
+        {
+            v = level >= strictCheckLevel ? Verdict::failed : Verdict::warning;
+            finding = formatText ("32 notes at once peak at %.1f dBFS, above +%.0f dBFS", static_cast<double> (levels.peakDbFs), static_cast<double> (peakLimitDbFs));
+        }
 
-        return passOrFail ("polyphony", failure, formatText ("32 notes at once peak at %.1f dBFS", static_cast<double> (levels.peakDbFs)),
-                           jsonObject ({ { "notes", keys }, { "peakDbFs", static_cast<double> (levels.peakDbFs) },
-                                         { "rmsDbFs", static_cast<double> (levels.rmsDbFs) }, { "nanCount", levels.nanCount },
-                                         { "infCount", levels.infCount } }),
-                           jsonObject ({ { "peakDbFsAtMost", static_cast<double> (peakLimitDbFs) }, { "nanCount", 0 }, { "infCount", 0 } }),
-                           CheckAudio { std::move (out), std::nullopt, checkRate, "32 notes from C2 up, held a second" });
+        return verdict ("polyphony", v, finding,
+                        jsonObject ({ { "notes", keys }, { "peakDbFs", static_cast<double> (levels.peakDbFs) },
+                                      { "rmsDbFs", static_cast<double> (levels.rmsDbFs) }, { "nanCount", levels.nanCount },
+                                      { "infCount", levels.infCount } }),
+                        jsonObject ({ { "peakDbFsAtMostWithoutWarning", static_cast<double> (peakLimitDbFs) }, { "nanCount", 0 }, { "infCount", 0 } }),
+                        CheckAudio { std::move (out), std::nullopt, checkRate, "32 notes from C2 up, held a second" });
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration polyphonyCheck ({ "polyphony", 96, 1, CheckNeeds::midiInput,
-                                              "32 notes at once give no NaN or Inf and peak at most +12 dBFS",
+                                              "32 notes at once give no NaN or Inf (above +12 dBFS warns)",
                                               polyphony });
 }
 

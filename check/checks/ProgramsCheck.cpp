@@ -4,6 +4,7 @@
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
+#include "check/CheckVariation.h"
 #include "common/ConsoleOutput.h"
 
 namespace quorvella
@@ -37,7 +38,7 @@ namespace
         const auto judged = juce::jmin (count, mostPrograms);
         const auto total = static_cast<int> (1.0 * checkRate);
         const auto loudnessLimit = loudnessLimitDb (level);
-        const auto failsOnSamples = level >= 8;
+        const auto failsOnSamples = level >= strictCheckLevel;
         const auto play = [&] (std::initializer_list<int> chosen) -> std::optional<juce::AudioBuffer<float>>
         {
             auto plugin = make (checkRate, checkBlock);
@@ -57,9 +58,12 @@ namespace
             return render (*plugin, stimulus (*plugin, checkRate, total, 0.5), total, checkRate, checkBlock);
         };
 
-        juce::StringArray notFinite, soundDifferent, differInDetail;
-        std::optional<CheckAudio> audio;
-        float largestLoudnessDb = 0.0f, largestSampleDbFs = -144.0f;
+        juce::StringArray notFinite, soundDifferent, differInDetail, withinVariation;
+        // The evidence: the audio of what decides the verdict (the first program with NaN or Inf,
+        // else the one that sounds most different chosen again, else the first that differs in
+        // detail).
+        std::optional<CheckAudio> notFiniteAudio, differentAudio, detailAudio;
+        float largestLoudnessDb = 0.0f, largestSampleDbFs = -144.0f, worstFailingLoudnessDb = -1.0f, largestVariationDb = 0.0f;
         std::optional<juce::AudioBuffer<float>> firstProgram;
         int unlikeTheFirst = 0;     // programs that sound otherwise than the first: choosing one did something
 
@@ -77,8 +81,8 @@ namespace
             {
                 notFinite.add (formatText ("%s (%d NaN, %d Inf)", name.toRawUTF8(), levels.nanCount, levels.infCount));
 
-                if (! audio.has_value())
-                    audio = CheckAudio { std::move (*alone), std::nullopt, checkRate, "program " + name + " chosen on a fresh instance" };
+                if (! notFiniteAudio.has_value())
+                    notFiniteAudio = CheckAudio { std::move (*alone), std::nullopt, checkRate, "program " + name + " chosen on a fresh instance" };
 
                 continue;
             }
@@ -88,28 +92,57 @@ namespace
             else if (sampleDifference (*alone, *firstProgram, sameDbFs).firstSample >= 0)
                 ++unlikeTheFirst;
 
-            const auto loudness = loudnessDifference (*back, *alone, checkRate);
-            const auto samples = sampleDifference (*back, *alone, sameDbFs);
-            largestLoudnessDb = juce::jmax (largestLoudnessDb, loudness.largestDb);
-            largestSampleDbFs = juce::jmax (largestSampleDbFs, samples.largestDbFs);
+            const auto d = differenceBetween (*back, *alone, checkRate);
+            largestLoudnessDb = juce::jmax (largestLoudnessDb, d.loudness.largestDb);
+            largestSampleDbFs = juce::jmax (largestSampleDbFs, d.samples.largestDbFs);
+            Variation variation;
 
-            if (loudness.largestDb > loudnessLimit)
-                soundDifferent.add (formatText ("%s (%.1f dB)", name.toRawUTF8(), static_cast<double> (loudness.largestDb)));
-            else if (samples.firstSample >= 0)
-                differInDetail.add (formatText ("%s (up to %.1f dBFS from %s)", name.toRawUTF8(), static_cast<double> (samples.largestDbFs),
-                                                secondsAt (samples.firstSample, checkRate).toRawUTF8()));
-            else
-                continue;
+            // How much the program chosen alone on fresh instances already differs, when it matters.
+            if (needsVariation (d, loudnessLimit))
+            {
+                const auto measured = measureVariation (*alone, [&] { return play ({ program }); });
 
-            if (! audio.has_value())
-                audio = comparison (std::move (*back), std::move (*alone), "program " + name + " chosen after the next one, against it chosen alone");
+                if (! measured.has_value())
+                    return notMade ("programs");
+
+                variation = *measured;
+                largestVariationDb = juce::jmax (largestVariationDb, variation.loudnessDb);
+            }
+
+            switch (likenessOf (d, loudnessLimit, variation))
+            {
+                case Likeness::same:
+                    break;
+                case Likeness::withinVariation:
+                    withinVariation.add (name);
+                    break;
+                case Likeness::soundsDifferent:
+                    soundDifferent.add (formatText ("%s (%.1f dB%s)", name.toRawUTF8(), static_cast<double> (d.loudness.largestDb),
+                                                    variation.loudnessDb > 0.0f ? formatText ("; identical renders %.1f dB", static_cast<double> (variation.loudnessDb)).toRawUTF8() : ""));
+
+                    if (d.loudness.largestDb > worstFailingLoudnessDb)
+                    {
+                        worstFailingLoudnessDb = d.loudness.largestDb;
+                        differentAudio = comparison (std::move (*back), std::move (*alone), "program " + name + " chosen after the next one, against it chosen alone");
+                    }
+                    break;
+                case Likeness::differsInDetail:
+                    differInDetail.add (formatText ("%s (up to %.1f dBFS from %s)", name.toRawUTF8(), static_cast<double> (d.samples.largestDbFs),
+                                                    secondsAt (d.samples.firstSample, checkRate).toRawUTF8()));
+
+                    if (! detailAudio.has_value())
+                        detailAudio = comparison (std::move (*back), std::move (*alone), "program " + name + " chosen after the next one, against it chosen alone");
+                    break;
+            }
         }
 
         const auto measured = jsonObject ({ { "programs", count }, { "judged", judged }, { "largestLoudnessDifferenceDb", static_cast<double> (largestLoudnessDb) },
                                             { "largestDifferenceDbFs", static_cast<double> (largestSampleDbFs) },
                                             { "notFinite", juce::var (notFinite) }, { "soundDifferentChosenAgain", juce::var (soundDifferent) },
-                                            { "differInDetailChosenAgain", juce::var (differInDetail) }, { "unlikeTheFirst", unlikeTheFirst } });
-        const auto limits = jsonObject ({ { "nanCount", 0 }, { "infCount", 0 }, { "loudnessDifferenceDbAtMost", loudnessLimit },
+                                            { "differInDetailChosenAgain", juce::var (differInDetail) },
+                                            { "withinVariationChosenAgain", juce::var (withinVariation) }, { "largestVariationDb", static_cast<double> (largestVariationDb) },
+                                            { "unlikeTheFirst", unlikeTheFirst } });
+        const auto limits = jsonObject ({ { "nanCount", 0 }, { "infCount", 0 }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit },
                                           { failsOnSamples ? "largestDifferenceDbFsAtMost" : "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } });
 
         juce::String failure, warning;
@@ -121,6 +154,8 @@ namespace
         else if (! differInDetail.isEmpty())
             (failsOnSamples ? failure : warning) = "chosen again after the next program, programs differ beyond -90 dBFS: " + differInDetail.joinIntoString (", ");
 
+        auto audio = notFinite.isEmpty() ? soundDifferent.isEmpty() ? std::move (detailAudio) : std::move (differentAudio) : std::move (notFiniteAudio);
+
         // Programs that all sound alike say nothing of switching between them: the choice may
         // never have reached the plugin.
         if (failure.isEmpty() && warning.isEmpty() && unlikeTheFirst == 0)
@@ -130,7 +165,9 @@ namespace
         const auto v = failure.isNotEmpty() ? Verdict::failed : warning.isNotEmpty() ? Verdict::warning : Verdict::passed;
         const auto finding = failure.isNotEmpty() ? failure
                            : warning.isNotEmpty() ? warning
-                                                  : formatText ("%d of %d programs play finite audio and sound the same chosen again", judged, count);
+                                                  : formatText ("%d of %d programs play finite audio and sound the same chosen again", judged, count)
+                                                        + (withinVariation.isEmpty() ? juce::String()
+                                                                                     : formatText (" (%d differ, within the instrument's own variation)", withinVariation.size()));
         return verdict ("programs", v, finding, measured, limits, std::move (audio));
     }
 

@@ -1,4 +1,5 @@
-// Whether the plugin sounds at all, and sanely: a chord held for a second.
+// Whether the plugin sounds at all, and sanely: a chord held for a second, on the process's
+// first instance.
 
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
@@ -11,36 +12,56 @@ namespace quorvella
 
 namespace
 {
-    CheckResult renders (const InstanceMaker& make, int)
+    constexpr float chordPeakLimitDbFs = 6.0f;
+
+    // NaN, Inf and silence fail. A peak above +6 dBFS is a level the instrument chose: it warns,
+    // and fails from the strict levels. A plugin whose sound comes late (an echo after the
+    // stimulus, a long latency) is given up to 10 s more to sound.
+    CheckResult renders (const InstanceMaker& make, int level)
     {
-        auto plugin = make (checkRate, checkBlock);
+        auto plugin = make.first (checkRate, checkBlock);
 
         if (plugin == nullptr)
             return notMade ("renders");
 
         const auto total = static_cast<int> (1.5 * checkRate);
-        auto out = render (*plugin, stimulus (*plugin, checkRate, total, 1.0), total, checkRate, checkBlock);
-        const auto levels = levelsOf (out);
-        juce::String failure;
+        auto heard = renderUntilHeard (*plugin, stimulus (*plugin, checkRate, total, 1.0), total);
+        const auto levels = levelsOf (heard.audio);
+        const auto late = heard.extended && heard.soundStartsS.has_value()
+                              ? formatText (" (its sound starts at %.2f s, after the stimulus's %.1f s)", *heard.soundStartsS, total / checkRate)
+                              : juce::String();
+        auto v = Verdict::passed;
+        auto finding = formatText ("RMS %.1f dBFS, peak %.1f dBFS", static_cast<double> (levels.rmsDbFs), static_cast<double> (levels.peakDbFs)) + late;
 
         if (levels.nanCount > 0 || levels.infCount > 0)
-            failure = formatText ("%d NaN and %d infinite samples", levels.nanCount, levels.infCount);
-        else if (levels.rmsDbFs <= -90.0f)
-            failure = formatText ("silent: RMS %.1f dBFS", static_cast<double> (levels.rmsDbFs));
-        else if (levels.peakDbFs > 6.0f)
-            failure = formatText ("peak %.1f dBFS is above +6 dBFS", static_cast<double> (levels.peakDbFs));
+        {
+            v = Verdict::failed;
+            finding = formatText ("%d NaN and %d infinite samples", levels.nanCount, levels.infCount);
+        }
+        else if (! heard.soundStartsS.has_value())
+        {
+            v = Verdict::failed;
+            finding = formatText ("silent: RMS %.1f dBFS", static_cast<double> (levelsOf (heard.audio, 0, total).rmsDbFs))
+                      + (heard.extended ? formatText (" (and for %.0f s after)", (heard.audio.getNumSamples() - total) / checkRate) : juce::String());
+        }
+        else if (levels.peakDbFs > chordPeakLimitDbFs)
+        {
+            v = level >= strictCheckLevel ? Verdict::failed : Verdict::warning;
+            finding = formatText ("peak %.1f dBFS is above +6 dBFS", static_cast<double> (levels.peakDbFs)) + late;
+        }
 
-        return passOrFail ("renders", failure,
-                           formatText ("RMS %.1f dBFS, peak %.1f dBFS", static_cast<double> (levels.rmsDbFs), static_cast<double> (levels.peakDbFs)),
-                           jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "rmsDbFs", static_cast<double> (levels.rmsDbFs) },
-                                         { "nanCount", levels.nanCount }, { "infCount", levels.infCount } }),
-                           jsonObject ({ { "peakDbFsAtMost", 6.0 }, { "rmsDbFsAbove", -90.0 } }),
-                           CheckAudio { std::move (out), {}, checkRate, "a chord held for 1 s" });
+        return verdict ("renders", v, finding,
+                        jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "rmsDbFs", static_cast<double> (levels.rmsDbFs) },
+                                      { "nanCount", levels.nanCount }, { "infCount", levels.infCount },
+                                      { "soundStartsS", heard.soundStartsS.has_value() ? juce::var (*heard.soundStartsS) : juce::var() },
+                                      { "renderedS", heard.audio.getNumSamples() / checkRate } }),
+                        jsonObject ({ { "peakDbFsAtMostWithoutWarning", static_cast<double> (chordPeakLimitDbFs) }, { "rmsDbFsAbove", static_cast<double> (inaudibleRmsDbFs) } }),
+                        CheckAudio { std::move (heard.audio), {}, checkRate, "a chord held for 1 s" });
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration rendersCheck ({ "renders", 10, 1, CheckNeeds::anyPlugin,
-                                            "a chord is not silent, has no NaN or Inf, and peaks at most +6 dBFS",
+                                            "a chord is not silent (its sound may start up to 10 s late) and has no NaN or Inf (above +6 dBFS warns)",
                                             renders });
 }
 

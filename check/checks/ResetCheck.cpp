@@ -3,6 +3,7 @@
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
+#include "check/CheckVariation.h"
 #include "common/ConsoleOutput.h"
 
 namespace quorvella
@@ -11,9 +12,10 @@ namespace quorvella
 namespace
 {
     // Sound of an earlier render after the instance has been prepared again fails: heard without
-    // any note, or making the next render louder or quieter than a fresh instance's (voices that
-    // were not cleared, held back until the next note). Other state kept across preparation (a
-    // free-running modulator, a random generator) is a warning, and fails from level 8.
+    // any note, or making the next render louder or quieter than a fresh instance's beyond what
+    // fresh instances already differ by (voices that were not cleared, held back until the next
+    // note). Other state kept across preparation (a free-running modulator, a random generator)
+    // is a warning, and fails from level 8.
     CheckResult reset (const InstanceMaker& make, int level)
     {
         auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock), quietFresh = make (checkRate, checkBlock);
@@ -42,31 +44,57 @@ namespace
 
         prepareAgain();
         auto again = render (*reused, s, total, checkRate, checkBlock), asNew = render (*fresh, s, total, checkRate, checkBlock);
-        const auto samples = sampleDifference (again, asNew, sameDbFs);
-        const auto loudness = loudnessDifference (again, asNew, checkRate);
-        auto measured = differenceJson (samples);
-        measured.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (loudness.largestDb));
-        measured.getDynamicObject()->setProperty ("loudnessDifferenceAtS", loudness.atSample >= 0 ? juce::var (loudness.atSample / checkRate) : juce::var());
+        const auto d = differenceBetween (again, asNew, checkRate);
+        Variation variation;
+
+        if (bothSilent (again, asNew))
+            return notApplicable ("reset", "the chord is silent within the check's 1.5 s");
+
+        // How much fresh instances already differ, when it matters.
+        if (needsVariation (d, loudnessLimit))
+        {
+            const auto measured = measureVariation (asNew, [&]() -> std::optional<juce::AudioBuffer<float>>
+            {
+                auto another = make (checkRate, checkBlock);
+                return another != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*another, s, total, checkRate, checkBlock)) : std::nullopt;
+            });
+
+            if (! measured.has_value())
+                return notMade ("reset");
+
+            variation = *measured;
+        }
+
+        auto measured = differenceJson (d.samples);
+        measured.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
+        measured.getDynamicObject()->setProperty ("loudnessDifferenceAtS", d.loudness.atSample >= 0 ? juce::var (d.loudness.atSample / checkRate) : juce::var());
         measured.getDynamicObject()->setProperty ("leftoverPeakDbFs", static_cast<double> (leftoverLevels.peakDbFs));
-        const auto failsOnSamples = level >= 8;
-        const auto louder = loudness.largestDb > loudnessLimit;
-        const auto v = samples.firstSample < 0 ? Verdict::passed : louder || failsOnSamples ? Verdict::failed : Verdict::warning;
-        const auto finding = v == Verdict::passed ? juce::String ("prepared again, it sounds as a fresh instance")
-                           : louder ? formatText ("prepared again after a render, its loudness differs from a fresh instance's by %.1f dB at %s "
-                                                  "(sound of the earlier render)", static_cast<double> (loudness.largestDb),
-                                                  secondsAt (loudness.atSample, checkRate).toRawUTF8())
-                                    : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
-                                                  static_cast<double> (samples.largestDbFs), secondsAt (samples.firstSample, checkRate).toRawUTF8());
+        measured.getDynamicObject()->setProperty ("variation", variation.figures());
+        const auto failsOnSamples = level >= strictCheckLevel;
+        const auto likeness = likenessOf (d, loudnessLimit, variation);
+        const auto v = likeness == Likeness::soundsDifferent ? Verdict::failed
+                     : likeness == Likeness::differsInDetail ? (failsOnSamples ? Verdict::failed : Verdict::warning)
+                                                             : Verdict::passed;
+        const auto finding = likeness == Likeness::same ? juce::String ("prepared again, it sounds as a fresh instance")
+                           : likeness == Likeness::withinVariation
+                               ? formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS, %.1f dB in loudness", static_cast<double> (d.samples.largestDbFs),
+                                             static_cast<double> (d.loudness.largestDb)) + variation.clause() + ": no more than the instrument's own variation"
+                           : likeness == Likeness::soundsDifferent
+                               ? formatText ("prepared again after a render, its loudness differs from a fresh instance's by %.1f dB at %s "
+                                             "(sound of the earlier render)", static_cast<double> (d.loudness.largestDb),
+                                             secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause()
+                               : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
+                                             static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
 
         return verdict ("reset", v, finding, measured,
-                        jsonObject ({ { "leftoverPeakDbFsBelow", silentDbFs }, { "loudnessDifferenceDbAtMost", loudnessLimit },
+                        jsonObject ({ { "leftoverPeakDbFsBelow", silentDbFs }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit },
                                       { failsOnSamples ? "largestDifferenceDbFsAtMost" : "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
                         comparison (std::move (again), std::move (asNew), "the instance prepared again against a fresh one"));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration resetCheck ({ "reset", 80, 3, CheckNeeds::anyPlugin,
-                                          "prepared again after a render, an instance sounds as a fresh one",
+                                          "prepared again after a render, an instance sounds as a fresh one, beyond the instrument's own variation",
                                           reset });
 }
 

@@ -1,8 +1,10 @@
 // Whether a saved state brings back every parameter's value.
 
 #include "check/CheckFindings.h"
+#include "check/CheckParameters.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
+#include "check/CheckVariation.h"
 #include "common/ConsoleOutput.h"
 
 #include <algorithm>
@@ -12,9 +14,13 @@ namespace quorvella
 
 namespace
 {
+    constexpr float tolerance = 1.0e-4f;
+    constexpr int mostNamed = 8;
+
     // A program selector (VST3's program-change parameter) picks a program rather than holding a
-    // setting, and a state need not name the program it came from: it is left out. It is found
-    // as the stepped parameter, one step a program, that moves with the current program.
+    // setting, and a state need not name the program it came from: it is left out. Where the
+    // plugin does not flag it, it is found as the stepped parameter, one step a program, that
+    // moves with the current program.
     std::vector<juce::AudioProcessorParameter*> withoutProgramSelector (juce::AudioPluginInstance& plugin,
                                                                       std::vector<juce::AudioProcessorParameter*> parameters)
     {
@@ -33,25 +39,45 @@ namespace
         return parameters;
     }
 
-    CheckResult stateParameters (const InstanceMaker& make, int)
+    bool isStepped (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto steps = parameter.getNumSteps();
+        return steps > 1 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
+    }
+
+    // A stepped parameter is read back at its steps; another within the tolerance.
+    bool readsBack (const juce::AudioProcessorParameter& parameter, float got, float expected)
+    {
+        if (! std::isfinite (got))
+            return false;
+
+        if (isStepped (parameter))
+        {
+            const auto last = static_cast<float> (parameter.getNumSteps() - 1);
+            return std::round (got * last) == std::round (expected * last);
+        }
+
+        return std::abs (got - expected) <= tolerance;
+    }
+
+    CheckResult stateParameters (const InstanceMaker& make, int level)
     {
         auto changed = make (checkRate, checkBlock), restored = make (checkRate, checkBlock);
 
         if (changed == nullptr || restored == nullptr)
             return notMade ("stateParameters");
 
-        constexpr float tolerance = 1.0e-4f;
-        const auto parameters = withoutProgramSelector (*changed, automatableParameters (*changed));
+        const auto judged = judgedParameters (*changed);
+        const auto parameters = withoutProgramSelector (*changed, judged.judged);
 
         // Each away from its default, so that a state that forgets it shows; a stepped parameter
         // to one of its steps, which it can hold exactly.
         for (auto* parameter : parameters)
         {
             auto value = parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f;
-            const auto steps = parameter->getNumSteps();
 
-            if (steps > 1 && steps < juce::AudioProcessor::getDefaultNumParameterSteps())
-                value = std::round (value * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1);
+            if (isStepped (*parameter))
+                value = std::round (value * static_cast<float> (parameter->getNumSteps() - 1)) / static_cast<float> (parameter->getNumSteps() - 1);
 
             parameter->setValueNotifyingHost (value);
         }
@@ -59,11 +85,17 @@ namespace
         letChangesArrive (*changed);
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
-        restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-        letChangesArrive (*restored);
+
+        const auto restore = [&saved] (juce::AudioPluginInstance& instance)
+        {
+            instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+            letChangesArrive (instance);
+        };
+
+        restore (*restored);
 
         const auto& restoredParameters = restored->getParameters();
-        juce::StringArray forgotten;
+        juce::StringArray otherValues;
         juce::Array<juce::var> differing;
         float largest = 0.0f;
 
@@ -72,28 +104,86 @@ namespace
             const auto index = parameter->getParameterIndex();
             const auto expected = parameter->getValue();
             const auto got = index < restoredParameters.size() ? restoredParameters[index]->getValue() : std::nanf ("");
-            const auto difference = std::abs (got - expected);
 
-            if (difference <= tolerance)
+            if (readsBack (*parameter, got, expected))
                 continue;
 
+            const auto difference = std::abs (got - expected);
             largest = std::isfinite (difference) ? juce::jmax (largest, difference) : 1.0f;
             const auto name = parameter->getName (256);
-            forgotten.add (formatText ("\"%s\" (%.4f, saved %.4f)", name.toRawUTF8(), static_cast<double> (got), static_cast<double> (expected)));
+
+            if (otherValues.size() < mostNamed)
+                otherValues.add (formatText ("\"%s\" (%.4f, saved %.4f)", name.toRawUTF8(), static_cast<double> (got), static_cast<double> (expected)));
+
             differing.add (name);
         }
 
-        return passOrFail ("stateParameters",
-                           forgotten.isEmpty() ? juce::String() : "the restored state changed " + forgotten.joinIntoString (", "),
-                           formatText ("%d parameters read back their saved values", static_cast<int> (parameters.size())),
-                           jsonObject ({ { "parameters", static_cast<int> (parameters.size()) }, { "differing", differing },
-                                         { "largestDifference", static_cast<double> (largest) } }),
-                           jsonObject ({ { "differenceAtMost", static_cast<double> (tolerance) } }));
+        if (differing.size() > mostNamed)
+            otherValues.add (formatText ("and %d more", differing.size() - mostNamed));
+
+        auto measured = judged.figures();
+        measured.getDynamicObject()->setProperty ("parameters", static_cast<int> (parameters.size()));
+        measured.getDynamicObject()->setProperty ("differing", differing);
+        measured.getDynamicObject()->setProperty ("largestDifference", static_cast<double> (largest));
+        const auto limits = jsonObject ({ { "differenceAtMost", static_cast<double> (tolerance) }, { "steppedAtTheirSteps", true } });
+        const auto leftOut = judged.leftOut().isNotEmpty() ? " (" + judged.leftOut() + ")" : juce::String();
+        const auto readBack = formatText ("%d parameters read back their saved values", static_cast<int> (parameters.size() - static_cast<size_t> (differing.size())));
+
+        if (differing.isEmpty())
+            return verdict ("stateParameters", Verdict::passed, readBack + leftOut, measured, limits);
+
+        // A parameter that reads back another value need not have lost anything: a plugin that
+        // keeps whole numbers (or an on/off) in a parameter it declares continuous saves the value
+        // it uses. What the restored instance sounds like tells: as the one whose state it got, the
+        // state held what mattered.
+        const auto total = static_cast<int> (1.5 * checkRate);
+        const auto s = stimulus (*changed, checkRate, total, 1.0);
+        auto fromState = render (*restored, s, total, checkRate, checkBlock), original = render (*changed, s, total, checkRate, checkBlock);
+        const auto d = differenceBetween (fromState, original, checkRate);
+        const auto loudnessLimit = loudnessLimitDb (level);
+        Variation variation;
+
+        if (needsVariation (d, loudnessLimit))
+        {
+            const auto measuredVariation = measureVariation (fromState, [&]() -> std::optional<juce::AudioBuffer<float>>
+            {
+                auto again = make (checkRate, checkBlock);
+
+                if (again == nullptr)
+                    return std::nullopt;
+
+                restore (*again);
+                return render (*again, s, total, checkRate, checkBlock);
+            });
+
+            if (! measuredVariation.has_value())
+                return notMade ("stateParameters");
+
+            variation = *measuredVariation;
+        }
+
+        measured.getDynamicObject()->setProperty ("restoredSoundDifferenceDbFs", static_cast<double> (d.samples.largestDbFs));
+        measured.getDynamicObject()->setProperty ("variation", variation.figures());
+        const auto others = otherValues.joinIntoString (", ");
+        const auto likeness = likenessOf (d, loudnessLimit, variation);
+
+        if (likeness == Likeness::same || likeness == Likeness::withinVariation)
+            return verdict ("stateParameters", Verdict::passed,
+                            readBack + "; " + others + " read back other values, but the restored instance sounds as the one whose state it got"
+                                + " (values the plugin keeps at steps of its own)" + leftOut,
+                            measured, limits);
+
+        return verdict ("stateParameters", Verdict::failed,
+                        "the restored state changed " + others
+                            + formatText (", and the restored instance sounds different: up to %.1f dBFS from %s", static_cast<double> (d.samples.largestDbFs),
+                                          secondsAt (d.samples.firstSample, checkRate).toRawUTF8())
+                            + variation.clause(),
+                        measured, limits, comparison (std::move (fromState), std::move (original), "the restored instance against the one whose state it got"));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration stateParametersCheck ({ "stateParameters", 75, 3, CheckNeeds::anyPlugin,
-                                                    "a saved state loaded into a fresh instance gives every parameter its value within 1e-4",
+                                                    "a saved state loaded into a fresh instance gives every parameter its value (stepped ones at their steps), or sounds the same",
                                                     stateParameters });
 }
 

@@ -4,18 +4,26 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
+#include "hosting/ControllerFacts.h"
 
 namespace quorvella
 {
 
 namespace
 {
-    CheckResult sustain (const InstanceMaker& make, int)
+    CheckResult sustain (const InstanceMaker& make, int level)
     {
         auto plain = make (checkRate, checkBlock), pedalled = make (checkRate, checkBlock), unreleased = make (checkRate, checkBlock);
 
         if (plain == nullptr || pedalled == nullptr || unreleased == nullptr)
             return notMade ("sustain");
+
+        // A VST3 plugin receives a controller only through its MIDI mapping: one that maps no
+        // pedal cannot be given it by any host, a design choice apart from ignoring the pedal.
+        if (! controllerFactsOf (*pedalled).maps (64))
+            return verdict ("sustain", level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+                            "maps no CC 64: the plugin maps no parameter to the sustain pedal, so a host cannot deliver it",
+                            jsonObject ({ { "mapsCc64", false } }), jsonObject ({ { "mapsCc64", true } }));
 
         constexpr double noteOff = offGridHalfSecond, pedalUp = noteOff + 1.0, audibleDb = 3.0;
         const auto release = measureRelease (*plain, noteOff);
@@ -56,7 +64,7 @@ namespace
         juce::String failure;
 
         if (held < halfway)
-            failure = formatText ("with the pedal down, the released note sounded as without it (%.1f dBFS against %.1f dBFS released, %.1f dBFS held on, "
+            failure = formatText ("ignores CC 64: with the pedal down, the released note sounded as without it (%.1f dBFS against %.1f dBFS released, %.1f dBFS held on, "
                                   "in the second after its note-off)", static_cast<double> (held), static_cast<double> (released), static_cast<double> (neverReleased));
         else if (! ended || quietAt - pedalUp > endLimit)
             failure = formatText ("after the pedal came up the note sounded on for %s (its release is %.2f s)",

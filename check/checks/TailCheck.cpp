@@ -23,7 +23,10 @@ namespace
         return std::isfinite (seconds) ? juce::var (seconds) : juce::var ("infinite");
     }
 
-    CheckResult tail (const InstanceMaker& make, int)
+    // A plugin that reports no tail at all (0 s, as a framework's default leaves it) while it
+    // sounds on is a design choice many make: it warns, and fails from the strict levels. One
+    // that reports a tail too short for what it plays fails.
+    CheckResult tail (const InstanceMaker& make, int level)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -47,13 +50,20 @@ namespace
         const auto released = release.seconds.has_value() ? formatText ("%.2f s", *release.seconds) : formatText ("more than %.0f s", longestRelease);
         const auto told = std::isfinite (reported) ? formatText ("%.2f s", reported) : juce::String ("an infinite tail");
 
-        return passOrFail ("tail",
-                           afterCut > cutLimitDbFs ? formatText ("the plugin reports a tail of %s, but after it the released note still peaks at %.1f dBFS "
-                                                                 "(it sounds for %s after its note-off)",
-                                                                 told.toRawUTF8(), static_cast<double> (afterCut), released.toRawUTF8())
-                                                   : juce::String(),
-                           formatText ("reports %s, sounds for %s", told.toRawUTF8(), released.toRawUTF8()),
-                           figures, limits);
+        if (! (afterCut > cutLimitDbFs))
+            return verdict ("tail", Verdict::passed, formatText ("reports %s, sounds for %s", told.toRawUTF8(), released.toRawUTF8()), figures, limits);
+
+        if (reported <= 0.0)
+            return verdict ("tail", level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+                            formatText ("the plugin reports no tail (0 s), but the released note sounds for %s after its note-off (peak %.1f dBFS after it): "
+                                        "a host that stops processing a plugin once its tail has passed cuts it off",
+                                        released.toRawUTF8(), static_cast<double> (afterCut)),
+                            figures, limits, CheckAudio { release.audio, {}, checkRate, "A4 released at 0.5 s" });
+
+        return verdict ("tail", Verdict::failed,
+                        formatText ("the plugin reports a tail of %s, but after it the released note still peaks at %.1f dBFS (it sounds for %s after its note-off)",
+                                    told.toRawUTF8(), static_cast<double> (afterCut), released.toRawUTF8()),
+                        figures, limits, CheckAudio { release.audio, {}, checkRate, "A4 released at 0.5 s" });
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check

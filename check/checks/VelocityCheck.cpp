@@ -4,64 +4,142 @@
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
+#include "check/CheckVariation.h"
 #include "common/ConsoleOutput.h"
+
+#include <numeric>
 
 namespace quorvella
 {
 
 namespace
 {
+    constexpr float largestFallDb = 1.0f;
+    constexpr int velocities[] = { 1, 32, 64, 96, 127 };
+
+    // How many renders each velocity's level is averaged over when one render of each already
+    // turned the order around: an instrument that randomises its sound plays every note a
+    // little differently, and only the means say which velocity is louder.
+    constexpr int rendersOfEachVelocityInDoubt = 6;
+
+    struct Fall
+    {
+        int velocity, louderVelocity;
+        double fallDb;
+    };
+
+    // The first velocity that is more than the limit quieter than a lower one.
+    std::optional<Fall> firstFall (const std::vector<double>& levels)
+    {
+        for (size_t i = 1; i < levels.size(); ++i)
+            for (size_t lower = 0; lower < i; ++lower)
+                if (levels[i] < levels[lower] - largestFallDb)
+                    return Fall { velocities[i], velocities[lower], levels[lower] - levels[i] };
+
+        return std::nullopt;
+    }
+
     CheckResult velocity (const InstanceMaker& make, int)
     {
-        constexpr float largestFallDb = 1.0f;
         const auto total = static_cast<int> (0.5 * checkRate);
-        auto measured = jsonObject ({});
-        juce::String failure;
-        std::optional<CheckAudio> audio;
-        std::optional<std::pair<int, float>> loudest;   // the velocity so far whose note was loudest
-        std::optional<juce::AudioBuffer<float>> loudestRender;
-        float first = silentDbFs, last = silentDbFs;
+        std::vector<std::vector<double>> levels (std::size (velocities));     // each velocity's levels, one a render
+        std::vector<juce::AudioBuffer<float>> firstRenders;
 
-        for (const auto v : { 1, 32, 64, 96, 127 })
+        const auto play = [&] (size_t index) -> bool
         {
             auto plugin = make (checkRate, checkBlock);
 
             if (plugin == nullptr)
+                return false;
+
+            auto out = renderNotes (*plugin, { noteOnAt (0.0, 69, velocities[index]), noteOffAt (0.4, 69) }, total);
+            // The held note's level, its attack left out; silence counts as -100 dBFS.
+            levels[index].push_back (juce::jmax (silentDbFs, levelsOf (out, static_cast<int> (0.05 * checkRate), static_cast<int> (0.4 * checkRate)).rmsDbFs));
+
+            if (firstRenders.size() <= index)
+                firstRenders.push_back (std::move (out));
+
+            return true;
+        };
+
+        for (size_t i = 0; i < std::size (velocities); ++i)
+            if (! play (i))
                 return notMade ("velocity");
 
-            auto out = renderNotes (*plugin, { noteOnAt (0.0, 69, v), noteOffAt (0.4, 69) }, total);
-            // The held note's level, its attack left out; silence counts as -100 dBFS.
-            const auto level = juce::jmax (silentDbFs, levelsOf (out, static_cast<int> (0.05 * checkRate), static_cast<int> (0.4 * checkRate)).rmsDbFs);
-            measured.getDynamicObject()->setProperty (juce::String (v), static_cast<double> (level));
-            first = v == 1 ? level : first;
-            last = level;
+        const auto firstOfEach = [&]
+        {
+            std::vector<double> first;
 
-            if (failure.isEmpty() && loudest.has_value() && level < loudest->second - largestFallDb)
-            {
-                failure = formatText ("velocity %d is %.1f dB quieter than velocity %d", v, static_cast<double> (loudest->second - level), loudest->first);
-                audio = comparison (std::move (out), *loudestRender, formatText ("A4 at velocity %d against velocity %d", v, loudest->first));
-                continue;
-            }
+            for (const auto& each : levels)
+                first.push_back (each.front());
 
-            if (! loudest.has_value() || level > loudest->second)
-            {
-                loudest = std::make_pair (v, level);
-                loudestRender = std::move (out);
-            }
-        }
+            return first;
+        }();
 
-        if (! loudest.has_value() || loudest->second <= silentDbFs)
+        if (*std::max_element (firstOfEach.begin(), firstOfEach.end()) <= silentDbFs)
             return notApplicable ("velocity", "A4 is silent at every velocity");
 
-        return passOrFail ("velocity", failure,
-                           formatText ("RMS %.1f dBFS at velocity 1, %.1f dBFS at 127", static_cast<double> (first), static_cast<double> (last)),
-                           jsonObject ({ { "rmsDbFsByVelocity", measured } }),
-                           jsonObject ({ { "fallDbAtMost", largestFallDb } }), std::move (audio));
+        const auto single = firstFall (firstOfEach);
+        std::vector<double> means = firstOfEach;
+        double spread = 0.0;
+
+        if (single.has_value())
+        {
+            // A second render of each says whether they vary at all; only then the rest.
+            for (int r = 1; r < rendersOfEachVelocityInDoubt && (r < 2 || spread > 0.0); ++r)
+            {
+                for (size_t i = 0; i < std::size (velocities); ++i)
+                    if (! play (i))
+                        return notMade ("velocity");
+
+                for (const auto& each : levels)
+                    spread = juce::jmax (spread, spreadOf (each));
+            }
+
+            for (size_t i = 0; i < levels.size(); ++i)
+                means[i] = std::accumulate (levels[i].begin(), levels[i].end(), 0.0) / static_cast<double> (levels[i].size());
+        }
+
+        auto byVelocity = jsonObject ({}), meansByVelocity = jsonObject ({});
+
+        for (size_t i = 0; i < std::size (velocities); ++i)
+        {
+            byVelocity.getDynamicObject()->setProperty (juce::String (velocities[i]), firstOfEach[i]);
+            meansByVelocity.getDynamicObject()->setProperty (juce::String (velocities[i]), means[i]);
+        }
+
+        auto measured = jsonObject ({ { "rmsDbFsByVelocity", byVelocity } });
+        const auto limits = jsonObject ({ { "fallDbAtMost", largestFallDb } });
+        const auto figure = formatText ("RMS %.1f dBFS at velocity 1, %.1f dBFS at 127", means.front(), means.back());
+
+        if (! single.has_value())
+            return verdict ("velocity", Verdict::passed, figure, measured, limits);
+
+        measured.getDynamicObject()->setProperty ("meanRmsDbFsByVelocity", meansByVelocity);
+        measured.getDynamicObject()->setProperty ("rendersEach", static_cast<int> (levels.front().size()));
+        measured.getDynamicObject()->setProperty ("identicalRendersSpreadDb", spread);
+        const auto averaged = firstFall (means);
+        const auto inDoubt = formatText ("%d renders each; identical renders of one velocity differ by up to %.1f dB", static_cast<int> (levels.front().size()), spread);
+
+        if (! averaged.has_value())
+            return verdict ("velocity", Verdict::passed,
+                            formatText ("in one render velocity %d was %.1f dB quieter than velocity %d, but not on average (%s); ", single->velocity, single->fallDb,
+                                        single->louderVelocity, inDoubt.toRawUTF8()) + figure,
+                            measured, limits);
+
+        const auto quieter = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->velocity) - std::begin (velocities));
+        const auto louder = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->louderVelocity) - std::begin (velocities));
+        return verdict ("velocity", Verdict::failed,
+                        formatText ("velocity %d is %.1f dB quieter than velocity %d (means of %s)", averaged->velocity, averaged->fallDb, averaged->louderVelocity,
+                                    inDoubt.toRawUTF8()),
+                        measured, limits,
+                        comparison (std::move (firstRenders[quieter]), std::move (firstRenders[louder]),
+                                    formatText ("A4 at velocity %d against velocity %d", averaged->velocity, averaged->louderVelocity)));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration velocityCheck ({ "velocity", 91, 2, CheckNeeds::midiInput,
-                                             "A4 at velocity 1, 32, 64, 96, 127 never gets more than 1 dB quieter",
+                                             "A4 at velocity 1, 32, 64, 96, 127 never gets more than 1 dB quieter (on average where renders vary)",
                                              velocity });
 }
 

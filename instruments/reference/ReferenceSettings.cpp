@@ -12,7 +12,8 @@ namespace
     constexpr const char* faultNames[] = { "none", "hang", "crash", "nan", "inf", "denormal", "allocate", "exit", "controlRate", "keepsVoices",
                                            "invertedVelocity", "detunedOctave", "ignoresSustain", "ignoresAllNotesOff", "forgetsParameter",
                                            "underReportsTail", "stuckNote", "voiceOverflow", "crashesOnMono", "nanProgram",
-                                           "silentFirstSecond", "racesParameters", "abruptNoteOff", "sharesState" };
+                                           "silentFirstSecond", "racesParameters", "abruptNoteOff", "sharesState", "staleSampleRate",
+                                           "randomises", "wholeNumberGain" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)
@@ -63,6 +64,7 @@ std::optional<ReferenceSettings> ReferenceSettings::fromJson (const juce::String
     s.faultAfterMs = numberInRange (parsed["faultAfterMs"], 0.0f, 3600000.0f, defaults.faultAfterMs);
     s.beatClicks = parsed["beatClicks"].isBool() ? static_cast<bool> (parsed["beatClicks"]) : defaults.beatClicks;
     s.latencySamples = juce::roundToInt (numberInRange (parsed["latencySamples"], 0.0f, 48000.0f, static_cast<float> (defaults.latencySamples)));
+    s.echoMs = numberInRange (parsed["echoMs"], 0.0f, 10000.0f, defaults.echoMs);
     return s;
 }
 
@@ -87,6 +89,9 @@ juce::String ReferenceSettings::toJson() const
     if (latencySamples != 0)
         object->setProperty ("latencySamples", latencySamples);
 
+    if (echoMs != 0.0f)
+        object->setProperty ("echoMs", echoMs);
+
     return juce::JSON::toString (juce::var (object.release()), true);
 }
 
@@ -99,7 +104,8 @@ juce::String ReferenceSettings::describe() const
          + "output: " + toString (output)
          + (fault != Fault::none ? "\nfault: " + toString (fault) + " after " + juce::String (faultAfterMs, 0) + " ms" : juce::String())
          + (beatClicks ? "\nbeat clicks" : "")
-         + (latencySamples != 0 ? "\nlatency: " + juce::String (latencySamples) + " samples" : juce::String());
+         + (latencySamples != 0 ? "\nlatency: " + juce::String (latencySamples) + " samples" : juce::String())
+         + (echoMs != 0.0f ? "\necho after " + juce::String (echoMs, 0) + " ms" : juce::String());
 }
 
 bool ReferenceSettings::operator== (const ReferenceSettings& other) const
@@ -107,13 +113,19 @@ bool ReferenceSettings::operator== (const ReferenceSettings& other) const
     return waveform == other.waveform && gain == other.gain && attackMs == other.attackMs
         && releaseMs == other.releaseMs && output == other.output && fault == other.fault
         && faultAfterMs == other.faultAfterMs && beatClicks == other.beatClicks
-        && latencySamples == other.latencySamples;
+        && latencySamples == other.latencySamples && echoMs == other.echoMs;
 }
 
 std::atomic<int>& setUpsOfSharedState()
 {
     static std::atomic<int> setUps { 0 };
     return setUps;
+}
+
+std::atomic<double>& lastPreparedSampleRate()
+{
+    static std::atomic<double> rate { 0.0 };
+    return rate;
 }
 
 } // namespace reference

@@ -30,23 +30,34 @@ enum class OutputMode { stereo, left, silent, nan };
     its last program (the instrument with programs only), silentFirstSecond is silent until a
     second after the instance was made (as an instrument loading its samples in the background),
     racesParameters outputs NaN once a parameter changes on another thread while processBlock
-    runs (as state torn by an unguarded write), and abruptNoteOff ends a released voice at once,
-    without its release. */
+    runs (as state torn by an unguarded write), abruptNoteOff ends a released voice at once,
+    without its release, sharesState makes every note a cent sharper for each instance given it
+    in the process (a table in static memory that each one's set-up rewrites), and
+    staleSampleRate plays at the sample rate the process's previous instance was prepared for
+    (44100 Hz for the first), as a framework's process-wide "next sample rate" makes a plugin.
+    Two more are designs: randomises starts each note at a random phase, up to 6 cents off and
+    up to 1.5 dB louder or quieter (seeded anew in every instance), as analogue-modelling
+    instruments do, and wholeNumberGain keeps the gain, which its parameter declares continuous,
+    at whole numbers (the nearest to what it is given), and saves it so. */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
                    invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
                    underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters,
-                   abruptNoteOff, sharesState };
+                   abruptNoteOff, sharesState, staleSampleRate, randomises, wholeNumberGain };
 
 /** How many times, in this process, an instance has been given the "sharesState" fault: state
     all instances share, as a table in static memory that each one's set-up rewrites. */
 std::atomic<int>& setUpsOfSharedState();
+
+/** The sample rate the process's last instance was prepared for (0 before any), which the
+    "staleSampleRate" fault makes an instance take when it is made. */
+std::atomic<double>& lastPreparedSampleRate();
 
 /** The instrument's whole state. Its saved form, which is also the VST3 component state and
     hence a patch file's decoded payload, is UTF-8 JSON such as
     {"waveform": "saw", "gain": 0.5, "attackMs": 5, "releaseMs": 200, "output": "stereo"}.
     A member that is missing or of the wrong kind takes its default; unknown members are ignored.
     The "fault" and "faultAfterMs" members are written only when there is a fault, "beatClicks"
-    only when it is on, "latencySamples" only when it is not 0. */
+    only when it is on, "latencySamples" and "echoMs" only when they are not 0. */
 struct ReferenceSettings
 {
     Waveform waveform = Waveform::saw;
@@ -65,6 +76,11 @@ struct ReferenceSettings
     /** A delay of the whole output by this many samples, 0 to 48000, which the instrument reports
         as its latency (as a plugin with look-ahead does). */
     int latencySamples = 0;
+
+    /** A delay of the whole output by this many milliseconds, 0 to 10000, not reported as
+        latency: the instrument sounds only as an echo that long after what it plays (a wet-only,
+        tempo-synced delay). Its reported tail includes it. */
+    float echoMs = 0.0f;
 
     /** Parses the saved form. Returns nothing when the text is not a JSON object. */
     static std::optional<ReferenceSettings> fromJson (const juce::String& text);

@@ -84,7 +84,7 @@ void ReferenceSynthProcessor::parameterValueChanged (int parameterIndex, float)
     if (parameterIndex == waveformParameter->getParameterIndex())
         waveformIndex = waveformParameter->getIndex();
     else if (parameterIndex == gainParameter->getParameterIndex())
-        gain = gainParameter->get();
+        gain = static_cast<Fault> (faultIndex.load()) == Fault::wholeNumberGain ? std::round (gainParameter->get()) : gainParameter->get();
     else if (parameterIndex == attackParameter->getParameterIndex())
         attackMs = attackParameter->get();
     else if (parameterIndex == releaseParameter->getParameterIndex())
@@ -98,8 +98,11 @@ const juce::String ReferenceSynthProcessor::getName() const
 
 double ReferenceSynthProcessor::getTailLengthSeconds() const
 {
-    // A released voice ends when its linear release does.
-    return static_cast<Fault> (faultIndex.load()) == Fault::underReportsTail ? 0.0 : releaseMs.load() / 1000.0;
+    // A released voice ends when its linear release does, and sounds as an echo that much later.
+    if (static_cast<Fault> (faultIndex.load()) == Fault::underReportsTail)
+        return releaseMs.load() / 4000.0;
+
+    return (releaseMs.load() + echoMs.load()) / 1000.0;
 }
 
 int ReferenceSynthProcessor::getNumPrograms()
@@ -147,11 +150,17 @@ bool ReferenceSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout)
     return true;
 }
 
+void ReferenceSynthProcessor::applyPlaybackRate()
+{
+    synth.setCurrentPlaybackSampleRate (static_cast<Fault> (faultIndex.load()) == Fault::staleSampleRate ? rateWhenMade : sampleRate);
+}
+
 void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    lastPreparedSampleRate() = newSampleRate;
     samplesProcessed = 0;
-    synth.setCurrentPlaybackSampleRate (sampleRate);
+    applyPlaybackRate();
     synth.forgetOverrun();
     voiceBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     doubleVoiceBuffer.setSize (2, isUsingDoublePrecision() ? juce::jmax (1, maximumBlockSize) : 0);
@@ -287,8 +296,14 @@ void ReferenceSynthProcessor::process (juce::AudioBuffer<Sample>& buffer, juce::
     if (beatClicks.load())
         addBeatClicks (buffer, numOut);
 
-    if (latency.load() > 0)
-        delayOutput (buffer, numOut);
+    if (const auto length = delayLength(); length > 0)
+    {
+        // All Sound Off silences what the delay holds too.
+        if (std::any_of (midi.begin(), midi.end(), [] (const auto& event) { return event.getMessage().isAllSoundOff(); }))
+            delayLine.clear();
+
+        delayOutput (buffer, numOut, length);
+    }
 
     misbehave (buffer, numOut);
     samplesProcessed += numSamples;
@@ -331,11 +346,14 @@ void ReferenceSynthProcessor::addBeatClicks (juce::AudioBuffer<Sample>& buffer, 
     }
 }
 
-template <typename Sample>
-void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<Sample>& buffer, int numOut)
+int ReferenceSynthProcessor::delayLength() const
 {
-    const auto length = latency.load();
+    return latency.load() + juce::roundToInt (echoMs.load() * sampleRate / 1000.0);
+}
 
+template <typename Sample>
+void ReferenceSynthProcessor::delayOutput (juce::AudioBuffer<Sample>& buffer, int numOut, int length)
+{
     // Made anew (silent) when the latency changes: the one allocation, outside steady playing.
     if (delayLine.getNumSamples() != length || delayLine.getNumChannels() < numOut)
     {
@@ -415,6 +433,9 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<Sample>& buffer, int 
         case Fault::racesParameters:
         case Fault::abruptNoteOff:
         case Fault::sharesState:
+        case Fault::staleSampleRate:
+        case Fault::randomises:
+        case Fault::wholeNumberGain:
             break;      // faults of playing and of the state: from the first sample on, elsewhere
     }
 }
@@ -458,19 +479,22 @@ ReferenceSettings ReferenceSynthProcessor::getSettings() const
     s.faultAfterMs = faultAfterMs.load();
     s.beatClicks = beatClicks.load();
     s.latencySamples = latency.load();
+    s.echoMs = echoMs.load();
     return s;
 }
 
 void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
 {
+    const auto settingGain = s.fault == Fault::wholeNumberGain ? std::round (s.gain) : s.gain;
+
     // The parameters first: what they report back is then replaced by the exact settings.
     *waveformParameter = static_cast<int> (s.waveform);
-    *gainParameter = s.gain;
+    *gainParameter = settingGain;
     *attackParameter = s.attackMs;
     *releaseParameter = s.releaseMs;
 
     waveformIndex = static_cast<int> (s.waveform);
-    gain = s.gain;
+    gain = settingGain;
     attackMs = s.attackMs;
     releaseMs = s.releaseMs;
     outputIndex = static_cast<int> (s.output);
@@ -482,7 +506,9 @@ void ReferenceSynthProcessor::setSettings (const ReferenceSettings& s)
 
     beatClicks = s.beatClicks;
     latency = s.latencySamples;
+    echoMs = s.echoMs;
     setLatencySamples (s.latencySamples);
+    applyPlaybackRate();
 }
 
 } // namespace reference

@@ -77,8 +77,13 @@ private:
     /** Applies the settings' fault to a processed block once faultAfterMs of audio has passed. */
     // The "beatClicks" sound: a click on every quarter note of the host's transport in the block.
     template <typename Sample> void addBeatClicks (juce::AudioBuffer<Sample>&, int numOut);
-    // The "latencySamples" delay of every output channel.
-    template <typename Sample> void delayOutput (juce::AudioBuffer<Sample>&, int numOut);
+    // The "latencySamples" and "echoMs" delay of every output channel.
+    template <typename Sample> void delayOutput (juce::AudioBuffer<Sample>&, int numOut, int length);
+    int delayLength() const;
+
+    // The rate the voices play at: the one prepared for, or with the "staleSampleRate" fault the
+    // one the instance was made with.
+    void applyPlaybackRate();
     template <typename Sample> void misbehave (juce::AudioBuffer<Sample>&, int numOut);
 
     // A block in either precision: the voices are rendered in the buffer's.
@@ -91,6 +96,7 @@ private:
     std::atomic<float> faultAfterMs;
     std::atomic<bool> beatClicks { false };
     std::atomic<int> latency { 0 };
+    std::atomic<float> echoMs { 0.0f };
 
     // The parameters mirror the settings above, which stay the exact values the sound uses: a
     // parameter's normalised form may not map back to the very same number.
@@ -102,6 +108,10 @@ private:
     // For the faults of loading and of threads: when the instance was made, the thread inside
     // processBlock (none outside it), and whether a change from another thread tore the state.
     const double madeAtMs = juce::Time::getMillisecondCounterHiRes();
+
+    // The sample rate the process's previous instance was prepared for when this one was made
+    // (44100 Hz when there was none): what the "staleSampleRate" fault plays at.
+    const double rateWhenMade = lastPreparedSampleRate().load() > 0.0 ? lastPreparedSampleRate().load() : 44100.0;
     std::atomic<std::thread::id> processingThread {};
     std::atomic<bool> torn { false };
 

@@ -27,6 +27,15 @@ void ReferenceVoice::startNote (int midiNote, float velocity, juce::SynthesiserS
     // A cent sharper for every instance set up in this process before.
     if (fault == Fault::sharesState)
         noteHz *= std::exp2 ((setUpsOfSharedState().load() - 1) / 1200.0);
+
+    // A random phase, up to 6 cents off and up to 1.5 dB louder or quieter.
+    if (fault == Fault::randomises)
+    {
+        phase = random.nextDouble();
+        noteHz *= std::exp2 ((random.nextDouble() * 12.0 - 6.0) / 1200.0);
+        level *= juce::Decibels::decibelsToGain (random.nextFloat() * 3.0f - 1.5f);
+    }
+
     bendTo (pitchWheel);
 
     envelope.setSampleRate (getSampleRate());

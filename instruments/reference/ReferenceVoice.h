@@ -50,6 +50,9 @@ private:
     double phaseStep = 0.0;
     double noteHz = 440.0;
     float level = 0.0f;
+
+    // The "randomises" design's numbers: seeded anew for every voice of every instance.
+    juce::Random random { juce::Random::getSystemRandom().nextInt64() };
 };
 
 /** The voices' synthesiser: All Sound Off silences them at once (JUCE's own lets them release,

@@ -52,6 +52,10 @@ TEST (CheckOptions, EveryValueIsCheckedWhereTheOptionsAreRead)
         { "--check --check-level=5x", "invalid --check-level= value 5x: the level must be a whole number from 1 to 10" },
         { "--check --check-skip=renders,nope", "unknown check \"nope\" in --check-skip=renders,nope; the checks are " },
         { "--check --report=a.xml --junit=a.xml", "--report= and --junit= both name a.xml: each output needs a file of its own" },
+        // The judged audio's files are outputs too.
+        { "--check --check-audio=aud --report=aud/velocity.png", "--report= and --check-audio= both name aud/velocity.png: each output needs a file of its own" },
+        { "--check --check-audio=aud --junit=aud/renders-tested.wav --check-only=renders", "--junit= and --check-audio= both name aud/renders-tested.wav" },
+        { "--check --check-audio=aud --report=aud/velocity.png --check-only=renders", "" },
         { "--check --timeout=0", "invalid --timeout= value 0: the time limit must be a positive number of seconds" },
         // Said together, in the order the suite reads them.
         { "--check --timeout=-1 --check-level=11", "invalid --check-level= value 11: the level must be a whole number from 1 to 10 | "

@@ -134,8 +134,6 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"output": "silent"})", { "--check-only=renders,silence" }, { { "renders", "silent: RMS -144.0 dBFS" } } },
         { R"({"fault": "nan"})", { "--check-only=renders,silence,release" },
           { { "renders", "144000 NaN" }, { "silence", "192000 NaN" }, { "release", "still above -100 dBFS 10 s after the note-off" } } },
-        { R"({"gain": 4})", { "--check-skip=parameters,realtimeCost,allocations,sampleRate,blockSize,state,reset,deterministic" },
-          { { "renders", "peak 19.2 dBFS is above +6 dBFS" }, { "polyphony", "32 notes at once peak at 29.5 dBFS, above +12 dBFS" } } },
         { R"({"fault": "hang", "faultAfterMs": 100})", { "--check-only=renders,silence", "--timeout=3" },
           { { "renders", "the synth did not finish within 3 s" }, { "silence", "the synth did not finish within 3 s" } } },
         { R"({"fault": "crash", "faultAfterMs": 100})", { "--check-only=silence,reset" },
@@ -151,14 +149,15 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "velocity", "velocity 32 is 2.3 dB quieter than velocity 1" } } },
         { R"({"fault": "detunedOctave"})", { "--check-only=tuning,sampleRate" },
           { { "tuning", "C5 is +30.0 cents from equal temperament against the rest of the keyboard (13 notes beyond 5 cents" } } },
+        // A controller the plugin maps, taken and ignored.
         { R"({"fault": "ignoresSustain"})", { "--check-only=sustain,release" },
-          { { "sustain", "with the pedal down, the released note sounded as without it" } } },
+          { { "sustain", "ignores CC 64: with the pedal down, the released note sounded as without it" } } },
         { R"({"fault": "ignoresAllNotesOff"})", { "--check-only=allNotesOff,sustain" },
-          { { "allNotesOff", "after All Notes Off (CC 123) the chord did not end" } } },
+          { { "allNotesOff", "ignores CC 123: after All Notes Off the chord did not end" } } },
         { R"({"fault": "forgetsParameter"})", { "--check-only=stateParameters,state,parameters" },
           { { "stateParameters", "the restored state changed \"release\" (" }, { "state", "the restored state sounds different" } } },
         { R"({"fault": "underReportsTail"})", { "--check-only=tail,release" },
-          { { "tail", "the plugin reports a tail of 0.00 s, but after it the released note still peaks at -8.2 dBFS" } } },
+          { { "tail", "the plugin reports a tail of 0.05 s, but after it the released note still peaks at -10.7 dBFS" } } },
         { R"({"fault": "stuckNote"})", { "--check-only=stuckNotes,tail" },
           { { "stuckNotes", "after a note-on and its note-off in one block the output still peaks at -8.1 dBFS from 0.80 s after the last note-off" } } },
         { R"({"fault": "voiceOverflow"})", { "--check-only=polyphony,renders" }, { { "polyphony", "32 notes at once gave 144000 NaN" } } },
@@ -173,9 +172,15 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
         { R"({"waveform": "sine", "fault": "abruptNoteOff"})", { "--check-only=clicks,release" },
           { { "clicks", "the high band steps beyond the steady sound's at the note-off (+38.4 dB)" } } },
         { R"({"fault": "crashesOnMono"})", { "--check-only=buses,renders" }, { { "buses", "the synth crashed (" } } },
-        // Instances that share state: the second, made after the first has rendered, plays sharper.
+        // Instances that share state: once a second is made, the first plays sharper.
         { R"({"fault": "sharesState"})", { "--check-only=deterministic,renders" },
-          { { "deterministic", "two fresh instances differ by up to " } } },
+          { { "deterministic", "making a second instance changed how the first one plays: up to " } } },
+        // The process's first instance plays at 44100 Hz, later ones at the rate the one before
+        // them was prepared for: every figure of the first instance is judged.
+        { R"({"fault": "staleSampleRate"})", { "--check-only=tuning,sampleRate,deterministic,renders" },
+          { { "tuning", "the keyboard is tuned +146.7 cents from A4 = 440 Hz (+1 semitones +46.7 cents); a later instance in the process plays A4 " },
+            { "sampleRate", "the pitch of the process's first instance at 48000 Hz is 478.9 Hz, +147 cents from 440.0 Hz at 48000 Hz" },
+            { "deterministic", "the process's first instance differs from later ones by up to " } } },
         // Events taken at a control rate: the samples depend on the block size, the loudness
         // does not; that fails only at the highest level.
         { R"({"fault": "controlRate"})", { "--check-only=blockSize,deterministic", "--check-level=10" },
@@ -203,6 +208,118 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
             }
         }
     }
+}
+
+// What many real instruments do by design warns at the default level and fails at the strict
+// ones: a level above full scale, renders that vary, no tail reported, controllers not mapped. A
+// level a parameter asks for warns at every level.
+TEST_F (CheckSuite, DesignChoicesWarnAtTheDefaultLevelAndFailWhenStrict)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::map<juce::String, juce::String> warnings;     // check -> start of its warning
+        bool strictFails;
+    };
+
+    const Case cases[] = {
+        { { synthOption(), referencePatch ("loud.json", R"({"gain": 4})"), "--check-only=renders,polyphony" },
+          { { "renders", "peak 19.2 dBFS is above +6 dBFS" }, { "polyphony", "32 notes at once peak at 29.5 dBFS, above +12 dBFS" } }, true },
+        { { synthOption(), referencePatch ("random.json", R"({"fault": "randomises"})"), "--check-only=deterministic" },
+          { { "deterministic", "identical renders already differ by up to " } }, true },
+        // Debian's DPF-built effects report no tail (DPF's default), and this one's sound lasts.
+        { { synthOption (juce::File ("/usr/lib/vst3/ZamTube.vst3")), "--check-only=tail" },
+          { { "tail", "the plugin reports no tail (0 s), but the released note sounds for " } }, true },
+        { { synthOption (test::plainSynthBundle()), "--plugin=PlainSynth Unmapped", "--check-only=sustain,allNotesOff" },
+          { { "sustain", "maps no CC 64: " }, { "allNotesOff", "maps no CC 123 or CC 120: " } }, true },
+        // A compressor's make-up gain does what it says.
+        { { synthOption (juce::File ("/usr/lib/vst3/ZamComp.vst3")), "--check-only=parameters" },
+          { { "parameters", "\"Makeup\" at 1.0 peaks at 18.0 dBFS" } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments[0] + " " + c.arguments.back());
+
+        for (const auto* level : { "--check-level=5", "--check-level=8" })
+        {
+            auto arguments = c.arguments;
+            arguments.insert (arguments.begin(), "--check");
+            arguments.push_back (level);
+            const auto result = run (arguments);
+            const auto fails = juce::String (level) == "--check-level=8" && c.strictFails;
+            EXPECT_EQ (result.exitCode, fails ? 6 : 0) << level << "\n" << result.standardError;
+
+            for (const auto& [name, check] : checksOf (juce::JSON::parse (juce::String (result.standardOutput))))
+            {
+                const auto& expected = c.warnings.at (name);
+                EXPECT_EQ (check["result"].toString(), fails ? "failed" : "warning") << name << " " << level;
+                EXPECT_TRUE (check[fails ? "failure" : "warning"].toString().startsWith (expected)) << name << ": " << juce::JSON::toString (check, true);
+            }
+        }
+    }
+}
+
+// Designs real instruments have, which the default level passes: renders that vary (random
+// phases, detune and levels), whole numbers kept in a parameter declared continuous, a sound that
+// starts only as a late echo, and the MIDI-controller stand-ins a framework adds (hidden
+// parameters, left out of what the checks set).
+TEST_F (CheckSuite, DesignsOfRealInstrumentsPassTheDefaultLevel)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::map<juce::String, juce::String> findings;     // check -> part of its finding
+    };
+
+    const Case cases[] = {
+        { { synthOption(), referencePatch ("random.json", R"({"fault": "randomises"})"), "--check-skip=allocations" },
+          { { "deterministic", "the instrument randomises its sound" } } },
+        { { synthOption(), referencePatch ("whole.json", R"({"fault": "wholeNumberGain"})"), "--check-only=stateParameters,state" },
+          { { "stateParameters", "\"gain\" (0.7500, saved 0.8000) read back other values, but the restored instance sounds as the one whose state it got" } } },
+        { { synthOption(), referencePatch ("echo.json", R"({"echoMs": 2000})"), "--check-only=renders,buses,release,tail,allNotesOff" },
+          { { "renders", "(its sound starts at 2.00 s, after the stimulus's 1.5 s)" } } },
+        { { synthOption (test::plainSynthBundle()) },
+          { { "stateParameters", "(2080 hidden left out)" }, { "state", "(2080 hidden left out)" }, { "parameters", "(2080 hidden left out)" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.back());
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), "--check");
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+
+        const auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
+
+        for (const auto& [name, check] : checks)
+            EXPECT_TRUE (static_cast<bool> (check["passed"])) << name << ": " << check["failure"].toString();
+
+        for (const auto& [name, part] : c.findings)
+        {
+            const auto finding = checks.at (name)["summary"].toString() + checks.at (name)["warning"].toString();
+            EXPECT_TRUE (finding.contains (part)) << name << ": " << finding;
+        }
+    }
+}
+
+// A check whose copy of the harness cannot be started fails with the reason; the others still
+// run, the report is written and the suite exits 6. The harness is given room for three more open
+// files than it starts with: too few for a copy's pipes, enough for the report.
+TEST_F (CheckSuite, ACheckThatCannotStartFailsAndTheOthersRun)
+{
+    const auto harness = test::harnessExecutable().getFullPathName().toStdString();
+    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "ulimit -n $(( $(ls /proc/$$/fd | wc -l) + 3 )); exec \"$0\" \"$@\"", harness, "--check", synthOption(),
+                                                                "--check-only=renders,silence", "--report=report.json" })->wait();
+    EXPECT_EQ (result.exitCode, 6) << result.standardError;
+
+    const auto report = juce::JSON::parse (work / "report.json");
+    const auto checks = checksOf (report);
+    ASSERT_EQ (checks.size(), 2u) << result.standardError;
+
+    for (const auto& [name, check] : checks)
+        EXPECT_TRUE (check["failure"].toString().startsWith ("its copy of the harness could not be started: ")) << name << ": " << check["failure"].toString();
 }
 
 // The instrument with programs: each is played, and chosen again after the next one; one that

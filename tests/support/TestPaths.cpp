@@ -11,6 +11,7 @@ juce::File referenceNoInputBundle()   { return juce::File (QUORVELLA_REFERENCE_N
 juce::File referenceTenOutputBundle() { return juce::File (QUORVELLA_REFERENCE_TENOUT); }
 juce::File referencePairBundle()      { return juce::File (QUORVELLA_REFERENCE_PAIR); }
 juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_UNICODE); }
+juce::File plainSynthBundle()         { return juce::File (QUORVELLA_PLAIN_SYNTH); }
 juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
 

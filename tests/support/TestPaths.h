@@ -15,6 +15,9 @@ juce::File referenceTenOutputBundle();
 juce::File referencePairBundle();
 /** The reference instrument behind a factory that names its class only in Unicode. */
 juce::File referenceUnicodeBundle();
+/** The instrument built without the framework, on the VST3 SDK's own classes: two plugin classes,
+    "PlainSynth" (MIDI-controller stand-ins) and "PlainSynth Unmapped". */
+juce::File plainSynthBundle();
 juce::File examplesFolder();
 juce::File projectReadme();
 
