@@ -5,8 +5,11 @@
 
 #include "PitchEstimate.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace quorvella
@@ -105,6 +108,65 @@ namespace
 
         return period;
     }
+
+    // The magnitude of the windowed samples' spectrum at a frequency (the phase turned by a
+    // rotation each sample).
+    double magnitudeAt (const std::vector<double>& windowed, double sampleRate, double hz)
+    {
+        const auto turn = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / sampleRate);
+        std::complex<double> phase (1.0, 0.0), sum;
+
+        for (const auto x : windowed)
+        {
+            sum += x * phase;
+            phase *= turn;
+        }
+
+        return std::abs (sum);
+    }
+
+    // The frequency of the partial near a pitch, where the spectrum has one there: the peak of
+    // the magnitude within 60 cents either side (on a grid of 2 cents, then a parabola through
+    // the log magnitudes around it), when it lies inside that stretch, stands above its ends and
+    // holds a tenth of the sound's amplitude or more. A sound whose period does not repeat
+    // exactly (a piano's beating strings and stretched partials) shifts the period the samples
+    // repeat with; the partial itself keeps its frequency. A sound without one there (a chord's
+    // common fundamental, a missing fundamental) keeps the period's pitch.
+    std::optional<double> partialNear (const float* samples, int count, double sampleRate, double hz)
+    {
+        constexpr int stepsEachSide = 30;
+        constexpr double stepCents = 2.0;
+        std::vector<double> windowed (static_cast<size_t> (count)), magnitudes;
+
+        for (int i = 0; i < count; ++i)
+            windowed[static_cast<size_t> (i)] = samples[i] * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (count - 1)));
+
+        for (int k = -stepsEachSide; k <= stepsEachSide; ++k)
+            magnitudes.push_back (magnitudeAt (windowed, sampleRate, hz * std::exp2 (k * stepCents / 1200.0)));
+
+        const auto peak = static_cast<int> (std::max_element (magnitudes.begin(), magnitudes.end()) - magnitudes.begin());
+
+        if (peak == 0 || peak == static_cast<int> (magnitudes.size()) - 1
+            || magnitudes[static_cast<size_t> (peak)] < 1.1 * std::max (magnitudes.front(), magnitudes.back()))
+            return std::nullopt;
+
+        double power = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            power += static_cast<double> (samples[i]) * samples[i];
+
+        // A sinusoid's amplitude is twice its windowed magnitude over the window's sum (count / 2).
+        const auto amplitude = 4.0 * magnitudes[static_cast<size_t> (peak)] / count;
+
+        if (amplitude < 0.1 * std::sqrt (2.0 * power / count))
+            return std::nullopt;
+
+        const auto at = [&] (int k) { return std::log (magnitudes[static_cast<size_t> (k)] + 1.0e-30); };
+        const auto before = at (peak - 1), centre = at (peak), after = at (peak + 1);
+        const auto curvature = before - 2.0 * centre + after;
+        const auto offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+        return hz * std::exp2 (((peak - stepsEachSide) + offset) * stepCents / 1200.0);
+    }
 }
 
 PitchReading estimatePitch (const float* samples, int count, double sampleRate)
@@ -140,7 +202,8 @@ PitchReading estimatePitch (const float* samples, int count, double sampleRate)
         sum += sampleRate / period;
 
     const auto meanPeriod = sampleRate / (sum / static_cast<double> (periods.size()));
-    return { PitchEstimate { sampleRate / refinedPeriod (samples, count, meanPeriod), spreadCents }, nullptr };
+    const auto periodHz = sampleRate / refinedPeriod (samples, count, meanPeriod);
+    return { PitchEstimate { partialNear (samples, count, sampleRate, periodHz).value_or (periodHz), spreadCents }, nullptr };
 }
 
 } // namespace quorvella

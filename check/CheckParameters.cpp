@@ -50,6 +50,21 @@ juce::var JudgedParameters::figures() const
     return juce::var (object.release());
 }
 
+bool isStepped (const juce::AudioProcessorParameter& parameter)
+{
+    const auto steps = parameter.getNumSteps();
+    return steps > 1 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+float nearestStep (const juce::AudioProcessorParameter& parameter, float value)
+{
+    if (! isStepped (parameter))
+        return value;
+
+    const auto last = static_cast<float> (parameter.getNumSteps() - 1);
+    return std::round (value * last) / last;
+}
+
 JudgedParameters judgedParameters (juce::AudioPluginInstance& plugin)
 {
     const auto facts = controllerFactsOf (plugin);

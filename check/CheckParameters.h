@@ -27,4 +27,11 @@ struct JudgedParameters
 
 JudgedParameters judgedParameters (juce::AudioPluginInstance&);
 
+/** Whether a parameter takes steps (fewer than the framework's default count of them). */
+bool isStepped (const juce::AudioProcessorParameter&);
+
+/** A normalised value as the parameter can hold it: at its nearest step when it takes steps (as
+    a host's controls and automation set it), else as it is. */
+float nearestStep (const juce::AudioProcessorParameter&, float value);
+
 } // namespace quorvella

@@ -157,4 +157,10 @@ void letChangesArrive (juce::AudioPluginInstance& plugin)
     renderNothing (plugin, checkBlock);
 }
 
+void letChangesSettle (juce::AudioPluginInstance& plugin)
+{
+    letChangesArrive (plugin);
+    renderNothing (plugin, static_cast<int> (0.25 * checkRate));
+}
+
 } // namespace quorvella

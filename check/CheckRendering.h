@@ -108,4 +108,9 @@ constexpr double offGridHalfSecond = offGrid (0.5);
     the values are set, before anything is saved or compared. */
 void letChangesArrive (juce::AudioPluginInstance&);
 
+/** As letChangesArrive, then a quarter of a second more without events: a plugin that glides to
+    a parameter's new value rather than jumping there (smoothing) has arrived, so that what is
+    compared next is the values, not the way to them. */
+void letChangesSettle (juce::AudioPluginInstance&);
+
 } // namespace quorvella

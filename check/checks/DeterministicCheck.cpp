@@ -55,24 +55,29 @@ namespace
             return notMade ("deterministic");
 
         auto thirdRender = render (*third, s, total, checkRate, checkBlock);
-        const auto variation = variationOf ({ firstRender, firstAgain, secondRender, firstAfterSecond, thirdRender }, checkRate);
-        auto measured = variation.figures();
+        const auto freshAgree = identical (secondRender, thirdRender);
         const auto strict = level >= strictCheckLevel;
-
-        if (bothSilent (firstRender, secondRender) && bothSilent (firstAgain, thirdRender))
-            return notApplicable ("deterministic", "the chord is silent within the check's 1.5 s", measured);
-
-        if (variation.samplesDbFs <= -144.0f)
-            return verdict ("deterministic", Verdict::passed, "identical samples", measured, "identical samples");
-
         // A difference that is a fault fails when it is audible, and from the strict levels on.
         const auto judged = [&] (float dbFs) { return dbFs > detailDbFs || strict ? Verdict::failed : Verdict::warning; };
         const auto limits = jsonObject ({ { "identicalSamples", true }, { "faultDifferenceDbFsWarnsUpTo", static_cast<double> (detailDbFs) } });
 
+        if (bothSilent (firstRender, secondRender) && bothSilent (firstAgain, thirdRender))
+            return notApplicable ("deterministic", "the chord is silent within the check's 1.5 s");
+
+        if (variationOf ({ firstRender, firstAgain, secondRender, firstAfterSecond, thirdRender }, checkRate).samplesDbFs <= -144.0f)
+            return verdict ("deterministic", Verdict::passed, "identical samples", Variation {}.figures(), "identical samples");
+
+        // Fresh instances alike, the first among them: only an instance prepared again plays
+        // otherwise, which is state kept across preparation (the reset check's to judge).
+        if (freshAgree && identical (firstRender, secondRender))
+            return verdict ("deterministic", Verdict::passed,
+                            "identical samples on fresh instances (prepared again, an instance plays otherwise: state kept across preparation)",
+                            Variation {}.figures(), "identical samples");
+
         if (identical (firstRender, firstAgain) && ! identical (firstRender, firstAfterSecond))
         {
             const auto d = sampleDifference (firstAfterSecond, firstRender, -144.0f);
-            measured.getDynamicObject()->setProperty ("sharedState", differenceJson (d));
+            auto measured = jsonObject ({ { "sharedState", differenceJson (d) } });
             return verdict ("deterministic", judged (d.largestDbFs),
                             formatText ("making a second instance changed how the first one plays: up to %.1f dBFS from %s (instances share state; "
                                         "played again on its own, the first gave the same samples)",
@@ -81,10 +86,10 @@ namespace
                                                           "the first instance once a second was made, against its render before"));
         }
 
-        if (identical (secondRender, thirdRender) && identical (firstRender, firstAgain) && ! identical (firstRender, secondRender))
+        if (freshAgree)
         {
             const auto d = sampleDifference (firstRender, secondRender, -144.0f);
-            measured.getDynamicObject()->setProperty ("firstInstance", differenceJson (d));
+            auto measured = jsonObject ({ { "firstInstance", differenceJson (d) } });
             return verdict ("deterministic", judged (d.largestDbFs),
                             formatText ("the process's first instance differs from later ones by up to %.1f dBFS from %s (the later ones give the same samples)",
                                         static_cast<double> (d.largestDbFs), secondsAt (d.firstSample, checkRate).toRawUTF8()),
@@ -92,11 +97,12 @@ namespace
                                                           "the process's first instance against a later one"));
         }
 
-        // Renders that differ each time: the instrument randomises by design. The other checks
-        // judge their comparisons against this variation; from the strict levels it fails.
+        // Fresh instances that differ each time: the instrument randomises by design. The other
+        // checks judge their comparisons against this variation; from the strict levels it fails.
+        const auto variation = variationOf ({ firstRender, secondRender, thirdRender }, checkRate);
         return verdict ("deterministic", strict ? Verdict::failed : Verdict::warning,
                         variation.describe() + ": the instrument randomises its sound (the other checks judge against that)",
-                        measured, limits, comparison (std::move (thirdRender), std::move (secondRender), "a third instance against a second"));
+                        variation.figures(), limits, comparison (std::move (thirdRender), std::move (secondRender), "a third instance against a second"));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check

@@ -11,11 +11,27 @@ namespace quorvella
 
 namespace
 {
+    // The loudest 10 ms of `audio` where `quiet` is silent (below -60 dBFS), in dBFS; -60 when
+    // there is none louder.
+    float loudestWhereSilent (const juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& quiet)
+    {
+        constexpr float silentWindowDbFs = -60.0f;
+        const auto window = static_cast<int> (0.01 * checkRate);
+        auto loudest = silentWindowDbFs;
+
+        for (int start = 0; start + window <= juce::jmin (audio.getNumSamples(), quiet.getNumSamples()); start += window)
+            if (levelsOf (quiet, start, start + window).rmsDbFs < silentWindowDbFs)
+                loudest = juce::jmax (loudest, levelsOf (audio, start, start + window).rmsDbFs);
+
+        return loudest;
+    }
+
     // Sound of an earlier render after the instance has been prepared again fails: heard without
-    // any note, or making the next render louder or quieter than a fresh instance's beyond what
-    // fresh instances already differ by (voices that were not cleared, held back until the next
-    // note). Other state kept across preparation (a free-running modulator, a random generator)
-    // is a warning, and fails from level 8.
+    // any note, or sounding where a fresh instance is silent beyond what fresh instances already
+    // differ by (voices that were not cleared, held back until the next note). Other state kept
+    // across preparation (a free-running modulator, an envelope follower, a random generator),
+    // which makes the next render louder or quieter while it sounds, is a warning, and fails from
+    // level 8.
     CheckResult reset (const InstanceMaker& make, int level)
     {
         auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock), quietFresh = make (checkRate, checkBlock);
@@ -72,16 +88,22 @@ namespace
         measured.getDynamicObject()->setProperty ("variation", variation.figures());
         const auto failsOnSamples = level >= strictCheckLevel;
         const auto likeness = likenessOf (d, loudnessLimit, variation);
-        const auto v = likeness == Likeness::soundsDifferent ? Verdict::failed
-                     : likeness == Likeness::differsInDetail ? (failsOnSamples ? Verdict::failed : Verdict::warning)
-                                                             : Verdict::passed;
-        const auto finding = likeness == Likeness::same ? juce::String ("prepared again, it sounds as a fresh instance")
+        const auto whereSilent = loudestWhereSilent (again, asNew);
+        const auto leftoverSound = whereSilent > -60.0f + loudnessLimit + variation.loudnessDb;
+        measured.getDynamicObject()->setProperty ("loudestWhereFreshIsSilentDbFs", static_cast<double> (whereSilent));
+        const auto v = leftoverSound ? Verdict::failed
+                     : likeness == Likeness::soundsDifferent || likeness == Likeness::differsInDetail ? (failsOnSamples ? Verdict::failed : Verdict::warning)
+                                                                                                       : Verdict::passed;
+        const auto finding = leftoverSound
+                               ? formatText ("prepared again after a render, it sounds where a fresh instance is silent: %.1f dBFS (sound of the earlier render)",
+                                             static_cast<double> (whereSilent)) + variation.clause()
+                           : likeness == Likeness::same ? juce::String ("prepared again, it sounds as a fresh instance")
                            : likeness == Likeness::withinVariation
                                ? formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS, %.1f dB in loudness", static_cast<double> (d.samples.largestDbFs),
                                              static_cast<double> (d.loudness.largestDb)) + variation.clause() + ": no more than the instrument's own variation"
                            : likeness == Likeness::soundsDifferent
-                               ? formatText ("prepared again after a render, its loudness differs from a fresh instance's by %.1f dB at %s "
-                                             "(sound of the earlier render)", static_cast<double> (d.loudness.largestDb),
+                               ? formatText ("prepared again, its loudness differs from a fresh instance's by %.1f dB at %s (state kept across preparation: "
+                                             "a modulator or envelope that goes on)", static_cast<double> (d.loudness.largestDb),
                                              secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause()
                                : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
                                              static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());

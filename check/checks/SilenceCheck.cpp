@@ -11,7 +11,9 @@ namespace quorvella
 
 namespace
 {
-    CheckResult silence (const InstanceMaker& make, int)
+    // A noise floor below -80 dBFS without notes (dither, an analogue model's hiss) is a design:
+    // a warning, a failure from the strict levels; anything louder is a sound of its own.
+    CheckResult silence (const InstanceMaker& make, int level)
     {
         auto plugin = make (checkRate, checkBlock);
 
@@ -21,19 +23,23 @@ namespace
         auto out = renderNothing (*plugin, static_cast<int> (2.0 * checkRate));
         const auto levels = levelsOf (out);
         const auto dcDbFs = metricsDb (std::abs (levels.dcOffset));
-        juce::String failure;
+        auto v = Verdict::passed;
+        auto finding = formatText ("peak %.1f dBFS", static_cast<double> (levels.peakDbFs));
 
         if (levels.nanCount > 0 || levels.infCount > 0)
-            failure = formatText ("%d NaN and %d infinite samples", levels.nanCount, levels.infCount);
-        else if (levels.peakDbFs >= silentDbFs)
-            failure = formatText ("peak %.1f dBFS without any note", static_cast<double> (levels.peakDbFs));
+            v = Verdict::failed, finding = formatText ("%d NaN and %d infinite samples", levels.nanCount, levels.infCount);
+        else if (levels.peakDbFs >= detailDbFs)
+            v = Verdict::failed, finding = formatText ("peak %.1f dBFS without any note", static_cast<double> (levels.peakDbFs));
         else if (dcDbFs >= silentDbFs)
-            failure = formatText ("DC offset %.1f dBFS", static_cast<double> (dcDbFs));
+            v = Verdict::failed, finding = formatText ("DC offset %.1f dBFS", static_cast<double> (dcDbFs));
+        else if (levels.peakDbFs >= silentDbFs)
+            v = level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+            finding = formatText ("peak %.1f dBFS without any note: a noise floor below -80 dBFS (dither, hiss), not silence", static_cast<double> (levels.peakDbFs));
 
-        return passOrFail ("silence", failure, formatText ("peak %.1f dBFS", static_cast<double> (levels.peakDbFs)),
-                           jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "dcOffset", static_cast<double> (levels.dcOffset) } }),
-                           jsonObject ({ { "peakDbFsBelow", silentDbFs }, { "dcOffsetDbFsBelow", silentDbFs } }),
-                           CheckAudio { std::move (out), {}, checkRate, "2 s without any note" });
+        return verdict ("silence", v, finding,
+                        jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "dcOffset", static_cast<double> (levels.dcOffset) } }),
+                        jsonObject ({ { "peakDbFsBelow", silentDbFs }, { "dcOffsetDbFsBelow", silentDbFs }, { "noiseFloorDbFsWarnsBelow", static_cast<double> (detailDbFs) } }),
+                        CheckAudio { std::move (out), {}, checkRate, "2 s without any note" });
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check

@@ -21,17 +21,18 @@ namespace
 
         const auto parameters = judgedParameters (*changed);
 
+        // A stepped parameter at its step nearest a quarter, as a host sets it.
         for (auto* parameter : parameters.judged)
-            parameter->setValueNotifyingHost (0.25f);
+            parameter->setValueNotifyingHost (nearestStep (*parameter, 0.25f));
 
-        letChangesArrive (*changed);
+        letChangesSettle (*changed);
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
 
         const auto restore = [&saved] (juce::AudioPluginInstance& instance)
         {
             instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-            letChangesArrive (instance);
+            letChangesSettle (instance);
         };
 
         // Both have then processed one block.
@@ -78,6 +79,31 @@ namespace
 
         const auto likeness = likenessOf (d, loudnessLimit, variation);
         const auto leftOut = parameters.leftOut().isNotEmpty() ? " (" + parameters.leftOut() + ")" : juce::String();
+
+        // Evidence for a state that sounds different: whether even the state of an untouched
+        // instance, loaded into a fresh one, changes its sound (what loading a state does does not
+        // match what the plugin plays by default), whatever the parameters were.
+        juce::String defaultsClause;
+
+        if (likeness == Likeness::differsInDetail || likeness == Likeness::soundsDifferent)
+        {
+            auto untouched = make (checkRate, checkBlock), givenItsState = make (checkRate, checkBlock);
+
+            if (untouched == nullptr || givenItsState == nullptr)
+                return notMade ("state");
+
+            letChangesSettle (*untouched);
+            juce::MemoryBlock defaults;
+            untouched->getStateInformation (defaults);
+            givenItsState->setStateInformation (defaults.getData(), static_cast<int> (defaults.getSize()));
+            letChangesSettle (*givenItsState);
+            const auto own = sampleDifference (render (*givenItsState, s, total, checkRate, checkBlock), render (*untouched, s, total, checkRate, checkBlock), sameDbFs);
+            measured.getDynamicObject()->setProperty ("defaultStateChangesSoundDbFs", static_cast<double> (own.largestDbFs));
+
+            if (own.firstSample >= 0 && ! variation.samplesVary())
+                defaultsClause = formatText ("; an untouched instance's own state, loaded into a fresh one, changes its sound too (up to %.1f dBFS): "
+                                             "loading a state does not give back what the plugin plays", static_cast<double> (own.largestDbFs));
+        }
         const auto restoredText = formatText ("%d parameters and %d bytes of state restored", static_cast<int> (parameters.judged.size()),
                                               static_cast<int> (saved.getSize())) + leftOut;
 
@@ -94,7 +120,7 @@ namespace
             case Likeness::differsInDetail:
                 return verdict ("state", d.samples.largestDbFs > detailDbFs || level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
                                 formatText ("the restored state sounds different: up to %.1f dBFS from %s", static_cast<double> (d.samples.largestDbFs),
-                                            secondsAt (d.samples.firstSample, checkRate).toRawUTF8()) + variation.clause(),
+                                            secondsAt (d.samples.firstSample, checkRate).toRawUTF8()) + variation.clause() + defaultsClause,
                                 measured, limits, std::move (audio));
             case Likeness::soundsDifferent:
                 break;
@@ -102,7 +128,7 @@ namespace
 
         return verdict ("state", Verdict::failed,
                         formatText ("the restored state sounds different: its loudness differs by %.1f dB at %s", static_cast<double> (d.loudness.largestDb),
-                                    secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause(),
+                                    secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause() + defaultsClause,
                         measured, limits, std::move (audio));
     }
 

@@ -39,12 +39,6 @@ namespace
         return parameters;
     }
 
-    bool isStepped (const juce::AudioProcessorParameter& parameter)
-    {
-        const auto steps = parameter.getNumSteps();
-        return steps > 1 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
-    }
-
     // A stepped parameter is read back at its steps; another within the tolerance.
     bool readsBack (const juce::AudioProcessorParameter& parameter, float got, float expected)
     {
@@ -73,23 +67,16 @@ namespace
         // Each away from its default, so that a state that forgets it shows; a stepped parameter
         // to one of its steps, which it can hold exactly.
         for (auto* parameter : parameters)
-        {
-            auto value = parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f;
+            parameter->setValueNotifyingHost (nearestStep (*parameter, parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f));
 
-            if (isStepped (*parameter))
-                value = std::round (value * static_cast<float> (parameter->getNumSteps() - 1)) / static_cast<float> (parameter->getNumSteps() - 1);
-
-            parameter->setValueNotifyingHost (value);
-        }
-
-        letChangesArrive (*changed);
+        letChangesSettle (*changed);
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
 
         const auto restore = [&saved] (juce::AudioPluginInstance& instance)
         {
             instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-            letChangesArrive (instance);
+            letChangesSettle (instance);
         };
 
         restore (*restored);

@@ -176,7 +176,13 @@ namespace
         const auto semitones = std::round (keyboard / 100.0);
         const auto besideSemitones = keyboard - 100.0 * semitones;
 
+        auto eachNote = jsonObject ({});
+
+        for (const auto& [note, cents] : offsets)
+            eachNote.getDynamicObject()->setProperty (noteName (note), std::round (cents * 10.0) / 10.0);
+
         auto measured = jsonObject ({ { "notes", formatText ("%s to %s", noteName (lowest).toRawUTF8(), noteName (highest).toRawUTF8()) },
+                                      { "centsFromA440ByNote", eachNote },
                                       { "keyboardCentsFromA440", keyboard }, { "transposedSemitones", static_cast<int> (semitones) },
                                       { "worstNote", noteName (worst.first) }, { "worstCents", worstCents },
                                       { "notesWithoutPitch", withoutPitch.joinIntoString (", ") }, { "notesReadAnOctaveOff", octaveReadings },
@@ -193,9 +199,10 @@ namespace
         {
             const auto lowestOut = *std::find_if (offsets.begin(), offsets.end(), [&] (const auto& o) { return std::abs (o.second - keyboard) > allowed; });
             return verdict ("tuning", Verdict::failed,
-                            formatText ("%s is %+.1f cents from equal temperament against the rest of the keyboard (%d notes beyond %g cents; "
+                            formatText ("%s is %+.1f cents from equal temperament against the rest of the keyboard (%d notes beyond %s cents; "
                                         "the worst %s, %+.1f cents", noteName (lowestOut.first).toRawUTF8(), lowestOut.second - keyboard,
-                                        static_cast<int> (outOfTune), allowed, noteName (worst.first).toRawUTF8(), worstCents) + spreadClause + ")",
+                                        static_cast<int> (outOfTune), juce::String (allowed, allowed == std::round (allowed) ? 0 : 1).toRawUTF8(),
+                                        noteName (worst.first).toRawUTF8(), worstCents) + spreadClause + ")",
                             measured, limits);
         }
 

@@ -57,6 +57,19 @@ TEST (PitchEstimate, FundamentalsOfRichSoundsAndNoneForNoise)
               const auto depth = 30.0 * std::log (2.0) / 1200.0, rate = twoPi * 6.0;
               return 0.5 * std::sin (twoPi * 440.0 * (t + depth * (1.0 - std::cos (rate * t)) / rate));
           }, 440.0 },
+        // A piano's note: partials stretched by the strings' stiffness, three strings a cent and a
+        // half apart beating against each other: its fundamental partial tells its pitch.
+        { "a piano-like G3", 48000.0,
+          [] (double t)
+          {
+              double x = 0.0;
+
+              for (int n = 1; n <= 8; ++n)
+                  for (const auto cents : { -1.5, 0.0, 1.5 })
+                      x += 0.1 / n * std::sin (twoPi * n * 196.0 * std::sqrt (1.0 + 0.0004 * n * n) * std::exp2 (cents / 1200.0) * t + n);
+
+              return x;
+          }, 196.0 * std::sqrt (1.0004) },
         { "a glide over an octave", 48000.0, [] (double t) { return 0.5 * std::sin (twoPi * 220.0 * std::pow (2.0, t) * t); }, 0.0 },
         { "white noise", 48000.0, [&] (double) { return noise (random); }, 0.0 },
         { "silence", 48000.0, [] (double) { return 0.0; }, 0.0 },

@@ -5,6 +5,7 @@
 #include "HarnessProcess.h"
 
 #include "common/ConsoleOutput.h"
+#include "platform/Processes.h"
 #include "support/WaitUntil.h"
 
 #include <juce_core/juce_core.h>
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <map>
-#include <thread>
 
 namespace quorvella
 {
@@ -337,10 +337,11 @@ TEST_F (Batch, ByDefaultThereIsAWorkerForEachCoreTheHarnessMayRunOn)
     ASSERT_EQ (narrowed.exitCode, 0) << narrowed.standardError;
     EXPECT_EQ (static_cast<int> (printed (narrowed.standardOutput).summary["workers"]), 1);
 
+    // As many as the cores this test (and so the harness it starts) may run on, which a CPU set
+    // narrower than the machine makes fewer than it has.
     const auto whole = run ({ batch, synthOption() });
     ASSERT_EQ (whole.exitCode, 0) << whole.standardError;
-    EXPECT_EQ (static_cast<int> (printed (whole.standardOutput).summary["workers"]),
-               juce::jmin (3, static_cast<int> (std::thread::hardware_concurrency())));
+    EXPECT_EQ (static_cast<int> (printed (whole.standardOutput).summary["workers"]), juce::jmin (3, platform::usableCoreCount()));
 }
 
 TEST_F (Batch, TheJUnitReportHasATestCasePerJob)
