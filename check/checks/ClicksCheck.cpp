@@ -7,6 +7,8 @@
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
 
+#include <algorithm>
+
 namespace quorvella
 {
 
@@ -17,11 +19,13 @@ namespace
 
     // A4 played three times for a quarter of a second, each note-off about a third of A4's
     // period (37 samples) later in the note than the one before (a step's size depends on the
-    // phase it cuts), and A4 held from 0.2 s to 1.0 s with a parameter's jump just after 0.6 s.
-    // No event falls on a 16-sample stretch's start (an instrument that drops events there is
-    // blockSize's to judge).
+    // phase it cuts), and A4 held from 0.2 s to 1.0 s with a parameter jumping three times, from
+    // just after 0.45 s, 0.15 s apart, each a third of a period later in its stretch than the one
+    // before, and each the other way. No event falls on a 16-sample stretch's start (an instrument
+    // that drops events there is blockSize's to judge).
     constexpr double firstNoteAt = offGrid (0.2), notesApart = 0.5, heldFor = 0.25, thirdOfAPeriod = 37.0 / checkRate;
-    constexpr double jumpsAt = offGrid (0.6), jumpNoteEndsAt = offGrid (1.0);
+    constexpr double jumpNoteEndsAt = offGrid (1.0);
+    constexpr double jumpsAt[] = { offGrid (0.45), offGrid (0.6) + thirdOfAPeriod, offGrid (0.75) + 2 * thirdOfAPeriod };
 
     int clickSample (double seconds)    { return static_cast<int> (std::round (seconds * checkRate)); }
     juce::Range<int> steadyStretch (double from, double to)  { return { clickSample (from), clickSample (to) }; }
@@ -71,18 +75,60 @@ namespace
         if (levelsOf (plain).peakDbFs < silentDbFs)
             return notApplicable ("clicks", "A4 is silent");
 
-        std::vector<JudgedEvent> judged { { "the note's start", {} }, { "the note-off", {} } };
-
-        for (size_t i = 0; i < notes.size(); ++i)
+        // The worst note start and the worst note-off of a render of the notes.
+        const auto noteEvents = [&] (const juce::AudioBuffer<float>& audio)
         {
-            const auto at = notes[i].atMs / 1000.0;
-            const auto starts = notes[i].message.isNoteOn();
-            const auto measure = starts ? clickAt (plain, clickSample (at), { steadyAfter (at) }, checkRate)
-                                        : clickAt (plain, clickSample (at), { steadyBefore (at), steadyAfter (at) }, checkRate);
-            auto& kind = judged[starts ? 0 : 1].measure;
+            std::vector<JudgedEvent> kinds { { "the note's start", {} }, { "the note-off", {} } };
 
-            if (i < 2 || measure.excessDb() > kind.excessDb())
-                kind = measure;
+            for (size_t i = 0; i < notes.size(); ++i)
+            {
+                const auto at = notes[i].atMs / 1000.0;
+                const auto starts = notes[i].message.isNoteOn();
+                const auto measure = starts ? clickAt (audio, clickSample (at), { steadyAfter (at) }, checkRate)
+                                            : clickAt (audio, clickSample (at), { steadyBefore (at), steadyAfter (at) }, checkRate);
+                auto& kind = kinds[starts ? 0 : 1].measure;
+
+                if (i < 2 || measure.excessDb() > kind.excessDb())
+                    kind = measure;
+            }
+
+            return kinds;
+        };
+
+        // An event beyond the limit is measured twice more, each on a fresh instance, and its
+        // middle measure counts: an instrument whose sound varies from note to note (a burst of
+        // noise, a random phase) may stand out once and not again.
+        const auto middleOfThree = [&] (ClickMeasure first, const std::function<std::optional<ClickMeasure>()>& again) -> std::optional<ClickMeasure>
+        {
+            if (first.excessDb() <= excessLimitDb)
+                return first;
+
+            std::vector<ClickMeasure> measures { first };
+
+            for (int i = 0; i < 2; ++i)
+                if (const auto another = again())
+                    measures.push_back (*another);
+                else
+                    return std::nullopt;
+
+            std::sort (measures.begin(), measures.end(), [] (const auto& a, const auto& b) { return a.excessDb() < b.excessDb(); });
+            return measures[1];
+        };
+
+        auto judged = noteEvents (plain);
+
+        for (size_t kind = 0; kind < judged.size(); ++kind)
+        {
+            const auto middle = middleOfThree (judged[kind].measure, [&]() -> std::optional<ClickMeasure>
+            {
+                auto another = make (checkRate, checkBlock);
+                return another != nullptr ? std::optional<ClickMeasure> (noteEvents (play (*another, notes, {}))[kind].measure) : std::nullopt;
+            });
+
+            if (! middle.has_value())
+                return notMade ("clicks");
+
+            judged[kind].measure = *middle;
         }
 
         auto worstAudio = std::move (plain);
@@ -108,10 +154,42 @@ namespace
             if (instance == nullptr)
                 return notMade ("clicks");
 
-            auto* jumped = instance->getParameters()[parameter->getParameterIndex()];
-            const auto from = jumped->getValue();
-            auto out = play (*instance, a4 (firstNoteAt, jumpNoteEndsAt), { { clickSample (jumpsAt), jumped, from > 0.75f ? from - 0.25f : from + 0.25f } });
-            judged.push_back ({ "a jump of \"" + jumped->getName (64) + "\"", clickAt (out, clickSample (jumpsAt), { steadyBefore (jumpsAt), steadyAfter (jumpsAt) }, checkRate) });
+            const auto playJump = [&] (juce::AudioPluginInstance& on)
+            {
+                auto* jumped = on.getParameters()[parameter->getParameterIndex()];
+                const auto from = jumped->getValue(), to = from > 0.75f ? from - 0.25f : from + 0.25f;
+                std::vector<ParameterChange> jumps;
+
+                for (size_t j = 0; j < std::size (jumpsAt); ++j)
+                    jumps.push_back ({ clickSample (jumpsAt[j]), jumped, j % 2 == 0 ? to : from });
+
+                return play (on, a4 (firstNoteAt, jumpNoteEndsAt), jumps);
+            };
+
+            // The worst of the three jumps.
+            const auto measureOf = [] (const juce::AudioBuffer<float>& audio)
+            {
+                ClickMeasure worstJump;
+
+                for (size_t j = 0; j < std::size (jumpsAt); ++j)
+                    if (const auto m = clickAt (audio, clickSample (jumpsAt[j]), { steadyBefore (jumpsAt[j]), steadyAfter (jumpsAt[j]) }, checkRate);
+                        j == 0 || m.excessDb() > worstJump.excessDb())
+                        worstJump = m;
+
+                return worstJump;
+            };
+
+            auto out = playJump (*instance);
+            const auto middle = middleOfThree (measureOf (out), [&]() -> std::optional<ClickMeasure>
+            {
+                auto another = make (checkRate, checkBlock);
+                return another != nullptr ? std::optional<ClickMeasure> (measureOf (playJump (*another))) : std::nullopt;
+            });
+
+            if (! middle.has_value())
+                return notMade ("clicks");
+
+            judged.push_back ({ "a jump of \"" + parameter->getName (64) + "\"", *middle });
 
             if (judged.back().measure.excessDb() > judged[static_cast<size_t> (worstIndex)].measure.excessDb())
             {

@@ -5,6 +5,7 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "check/CheckVariation.h"
+#include "check/RestoredState.h"
 #include "common/ConsoleOutput.h"
 
 namespace quorvella
@@ -29,44 +30,21 @@ namespace
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
 
-        const auto restore = [&saved] (juce::AudioPluginInstance& instance)
-        {
-            instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-            letChangesSettle (instance);
-        };
+        // Both have then settled alike.
+        restoreState (*restored, saved);
+        const auto loudnessLimit = loudnessLimitDb (level);
+        auto sound = compareRestoredSound (make, *restored, *changed, saved, loudnessLimit);
 
-        // Both have then processed one block.
-        restore (*restored);
+        if (! sound.has_value())
+            return notMade ("state");
 
+        const auto& d = sound->difference;
+        const auto& variation = sound->variation;
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*changed, checkRate, total, 1.0);
-        auto fromState = render (*restored, s, total, checkRate, checkBlock), original = render (*changed, s, total, checkRate, checkBlock);
-        const auto d = differenceBetween (fromState, original, checkRate);
-        const auto loudnessLimit = loudnessLimitDb (level);
-        Variation variation;
 
-        if (bothSilent (fromState, original))
+        if (bothSilent (sound->fromState, sound->original))
             return notApplicable ("state", "the chord is silent within the check's 1.5 s", parameters.figures());
-
-        // How much instances given the same state already differ, when it matters.
-        if (needsVariation (d, loudnessLimit))
-        {
-            const auto measuredVariation = measureVariation (fromState, [&]() -> std::optional<juce::AudioBuffer<float>>
-            {
-                auto again = make (checkRate, checkBlock);
-
-                if (again == nullptr)
-                    return std::nullopt;
-
-                restore (*again);
-                return render (*again, s, total, checkRate, checkBlock);
-            });
-
-            if (! measuredVariation.has_value())
-                return notMade ("state");
-
-            variation = *measuredVariation;
-        }
 
         auto measured = differenceJson (d.samples);
         measured.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
@@ -75,7 +53,7 @@ namespace
         measured.getDynamicObject()->setProperty ("stateBytes", static_cast<juce::int64> (saved.getSize()));
         measured.getDynamicObject()->setProperty ("variation", variation.figures());
         const auto limits = jsonObject ({ { "largestDifferenceDbFsAtMost", sameDbFs }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit } });
-        auto audio = comparison (std::move (fromState), std::move (original), "the restored instance against the one whose state it got");
+        auto audio = comparison (std::move (sound->fromState), std::move (sound->original), "the restored instance against the one whose state it got");
 
         const auto likeness = likenessOf (d, loudnessLimit, variation);
         const auto leftOut = parameters.leftOut().isNotEmpty() ? " (" + parameters.leftOut() + ")" : juce::String();
@@ -95,8 +73,7 @@ namespace
             letChangesSettle (*untouched);
             juce::MemoryBlock defaults;
             untouched->getStateInformation (defaults);
-            givenItsState->setStateInformation (defaults.getData(), static_cast<int> (defaults.getSize()));
-            letChangesSettle (*givenItsState);
+            restoreState (*givenItsState, defaults);
             const auto own = sampleDifference (render (*givenItsState, s, total, checkRate, checkBlock), render (*untouched, s, total, checkRate, checkBlock), sameDbFs);
             measured.getDynamicObject()->setProperty ("defaultStateChangesSoundDbFs", static_cast<double> (own.largestDbFs));
 

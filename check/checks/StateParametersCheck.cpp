@@ -5,6 +5,7 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "check/CheckVariation.h"
+#include "check/RestoredState.h"
 #include "common/ConsoleOutput.h"
 
 #include <algorithm>
@@ -72,14 +73,7 @@ namespace
         letChangesSettle (*changed);
         juce::MemoryBlock saved;
         changed->getStateInformation (saved);
-
-        const auto restore = [&saved] (juce::AudioPluginInstance& instance)
-        {
-            instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-            letChangesSettle (instance);
-        };
-
-        restore (*restored);
+        restoreState (*restored, saved);
 
         const auto& restoredParameters = restored->getParameters();
         juce::StringArray otherValues;
@@ -123,32 +117,14 @@ namespace
         // keeps whole numbers (or an on/off) in a parameter it declares continuous saves the value
         // it uses. What the restored instance sounds like tells: as the one whose state it got, the
         // state held what mattered.
-        const auto total = static_cast<int> (1.5 * checkRate);
-        const auto s = stimulus (*changed, checkRate, total, 1.0);
-        auto fromState = render (*restored, s, total, checkRate, checkBlock), original = render (*changed, s, total, checkRate, checkBlock);
-        const auto d = differenceBetween (fromState, original, checkRate);
         const auto loudnessLimit = loudnessLimitDb (level);
-        Variation variation;
+        auto sound = compareRestoredSound (make, *restored, *changed, saved, loudnessLimit);
 
-        if (needsVariation (d, loudnessLimit))
-        {
-            const auto measuredVariation = measureVariation (fromState, [&]() -> std::optional<juce::AudioBuffer<float>>
-            {
-                auto again = make (checkRate, checkBlock);
+        if (! sound.has_value())
+            return notMade ("stateParameters");
 
-                if (again == nullptr)
-                    return std::nullopt;
-
-                restore (*again);
-                return render (*again, s, total, checkRate, checkBlock);
-            });
-
-            if (! measuredVariation.has_value())
-                return notMade ("stateParameters");
-
-            variation = *measuredVariation;
-        }
-
+        const auto& d = sound->difference;
+        const auto& variation = sound->variation;
         measured.getDynamicObject()->setProperty ("restoredSoundDifferenceDbFs", static_cast<double> (d.samples.largestDbFs));
         measured.getDynamicObject()->setProperty ("variation", variation.figures());
         const auto others = otherValues.joinIntoString (", ");
@@ -165,7 +141,7 @@ namespace
                             + formatText (", and the restored instance sounds different: up to %.1f dBFS from %s", static_cast<double> (d.samples.largestDbFs),
                                           secondsAt (d.samples.firstSample, checkRate).toRawUTF8())
                             + variation.clause(),
-                        measured, limits, comparison (std::move (fromState), std::move (original), "the restored instance against the one whose state it got"));
+                        measured, limits, comparison (std::move (sound->fromState), std::move (sound->original), "the restored instance against the one whose state it got"));
     }
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check

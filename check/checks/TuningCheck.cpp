@@ -41,13 +41,17 @@ namespace
     }
 
     // A note held for 0.35 s, its pitch read from 0.1 s on (its attack left out): cents from
-    // equal temperament on A4 = 440 Hz, or why it has none.
-    PitchReading play (juce::AudioPluginInstance& plugin, int note)
+    // equal temperament on A4 = 440 Hz, or why it has none; the render kept when asked for.
+    PitchReading play (juce::AudioPluginInstance& plugin, int note, juce::AudioBuffer<float>* kept = nullptr)
     {
         const auto total = static_cast<int> (0.4 * checkRate), from = static_cast<int> (0.1 * checkRate), to = static_cast<int> (0.35 * checkRate);
         auto out = renderNotes (plugin, { noteOnAt (0.0, note), noteOffAt (0.35, note) }, total);
         const auto reading = estimatePitch (out.getReadPointer (0, from), to - from, checkRate);
         ringOut (plugin);
+
+        if (kept != nullptr)
+            *kept = std::move (out);
+
         return reading;
     }
 
@@ -198,12 +202,14 @@ namespace
         if (outOfTune > 0)
         {
             const auto lowestOut = *std::find_if (offsets.begin(), offsets.end(), [&] (const auto& o) { return std::abs (o.second - keyboard) > allowed; });
+            juce::AudioBuffer<float> evidence;
+            play (*plugin, lowestOut.first, &evidence);
             return verdict ("tuning", Verdict::failed,
-                            formatText ("%s is %+.1f cents from equal temperament against the rest of the keyboard (%d notes beyond %s cents; "
+                            formatText ("%s is %+.1f cents from equal temperament against the rest of the keyboard (%d note%s beyond %s cents; "
                                         "the worst %s, %+.1f cents", noteName (lowestOut.first).toRawUTF8(), lowestOut.second - keyboard,
-                                        static_cast<int> (outOfTune), juce::String (allowed, allowed == std::round (allowed) ? 0 : 1).toRawUTF8(),
+                                        static_cast<int> (outOfTune), outOfTune == 1 ? "" : "s", juce::String (allowed, allowed == std::round (allowed) ? 0 : 1).toRawUTF8(),
                                         noteName (worst.first).toRawUTF8(), worstCents) + spreadClause + ")",
-                            measured, limits);
+                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, noteName (lowestOut.first) + " held 0.35 s" });
         }
 
         if (std::abs (besideSemitones) > centsLimit)
@@ -223,10 +229,12 @@ namespace
             }
 
             const auto wrong = level >= strictCheckLevel || (level >= defaultCheckLevel && std::abs (besideSemitones) > wrongKeyboardCents);
+            juce::AudioBuffer<float> evidence;
+            play (*plugin, 69, &evidence);
             return verdict ("tuning", wrong ? Verdict::failed : Verdict::warning,
                             formatText ("the keyboard is tuned %+.1f cents from A4 = 440 Hz (%+.0f semitones %+.1f cents)", keyboard, semitones, besideSemitones)
                                 + laterClause,
-                            measured, limits);
+                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, "A4 held 0.35 s on the instance judged" });
         }
 
         return verdict ("tuning", Verdict::passed,

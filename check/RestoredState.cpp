@@ -1,0 +1,45 @@
+#include "RestoredState.h"
+
+#include "CheckRendering.h"
+
+namespace quorvella
+{
+
+void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& saved)
+{
+    instance.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    letChangesSettle (instance);
+}
+
+std::optional<RestoredSound> compareRestoredSound (const InstanceMaker& make, juce::AudioPluginInstance& restored, juce::AudioPluginInstance& original,
+                                                   const juce::MemoryBlock& saved, float loudnessLimitDb)
+{
+    const auto total = static_cast<int> (1.5 * checkRate);
+    const auto s = stimulus (original, checkRate, total, 1.0);
+    RestoredSound sound { render (restored, s, total, checkRate, checkBlock), render (original, s, total, checkRate, checkBlock), {}, {} };
+    sound.difference = differenceBetween (sound.fromState, sound.original, checkRate);
+
+    // How much instances given the same state already differ, when it matters.
+    if (needsVariation (sound.difference, loudnessLimitDb))
+    {
+        const auto variation = measureVariation (sound.fromState, [&]() -> std::optional<juce::AudioBuffer<float>>
+        {
+            auto again = make (checkRate, checkBlock);
+
+            if (again == nullptr)
+                return std::nullopt;
+
+            restoreState (*again, saved);
+            return render (*again, s, total, checkRate, checkBlock);
+        });
+
+        if (! variation.has_value())
+            return std::nullopt;
+
+        sound.variation = *variation;
+    }
+
+    return sound;
+}
+
+} // namespace quorvella
