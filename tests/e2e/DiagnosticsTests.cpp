@@ -27,19 +27,32 @@ namespace
             return start (options, environment);
         }
 
+        // How often the server is asked for its ports, or to connect two: each time by a JACK
+        // client of its own (jack_lsp, jack_connect), whose coming and going every client hears
+        // of. JACK 1.9.21's libjack can deadlock a client that closes while such a notice
+        // arrives, and the framework's device scan opens and closes one as the harness starts:
+        // asked seldom, the server sends few notices while it does.
+        static constexpr int jackToolIntervalMs = 250;
+
+        // Waits until a port is there.
+        bool portAppears (const std::string& port, int timeoutMs)
+        {
+            return test::waitUntil ([&] { return juce::String (server.listPorts()).contains (port); }, timeoutMs, jackToolIntervalMs);
+        }
+
         // Waits until the harness's JACK client is up, then wires the given ports. On failure the
         // harness is stopped and what it printed is shown.
         testing::AssertionResult wire (test::StartedProcess& harness, const std::vector<std::pair<std::string, std::string>>& connections)
         {
             const auto wired = [&]
             {
-                if (! test::waitUntil ([&] { return juce::String (server.listPorts()).contains ("QuorvellaHarness:out_1"); }, 20000))
+                if (! portAppears ("QuorvellaHarness:out_1", 20000))
                     return false;
 
                 // The harness may reopen its device while starting, so its ports can briefly vanish:
                 // each connection is retried until it holds.
                 for (const auto& [from, to] : connections)
-                    if (! test::waitUntil ([&] { return server.connect (from, to); }, 10000))
+                    if (! test::waitUntil ([&] { return server.connect (from, to); }, 10000, jackToolIntervalMs))
                         return false;
 
                 return true;
@@ -90,6 +103,9 @@ TEST_F (Diagnostics, DeviceReportAndLiveInputProbe)
     metronomeLaunch.arguments = { "-n", "metro", "-b", "300" };
     metronomeLaunch.environment["JACK_DEFAULT_SERVER"] = server.name();
     test::StartedProcess metronome ("/usr/bin/jack_metro", metronomeLaunch);
+
+    // Up before the harness starts, so that its coming is no notice the harness's start hears.
+    ASSERT_TRUE (portAppears ("metro:300_bpm", 10000)) << server.listPorts();
 
     auto harness = startHarness ({ "--list-audio-devices" });
     ASSERT_TRUE (wire (*harness, { { "metro:300_bpm", "QuorvellaHarness:in_1" } }));

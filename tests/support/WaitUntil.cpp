@@ -5,7 +5,7 @@
 namespace quorvella::test
 {
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs, int intervalMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
@@ -14,7 +14,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
 
-        juce::Thread::sleep (5);
+        juce::Thread::sleep (intervalMs);
     }
 
     return true;
