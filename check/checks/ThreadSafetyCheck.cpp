@@ -163,7 +163,7 @@ namespace
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration threadSafetyCheck ({ "threadSafety", 105, 3, CheckNeeds::anyPlugin,
-                                                 "2000 blocks processed while the message thread changes every parameter: no crash, hang, NaN or Inf",
+                                                 "blocks processed while the message thread changes every parameter, until 20 changes land inside processBlock: no crash, hang, NaN or Inf",
                                                  threadSafety });
 }
 
