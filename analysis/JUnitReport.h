@@ -22,7 +22,8 @@ struct JUnitCase
 /** The JUnit XML that CI systems read: one <testsuites> holding one <testsuite> of the cases (and
     the suite's properties, as <properties>), each failed case with a <failure message="...">
     whose text is its details, each skipped one with <skipped message="...">, the others with
-    their details (after "warning: ..." for a warning) as <system-out>. */
+    their details (after "warning: ..." for a warning) as <system-out>. A character of a text
+    that XML 1.0 cannot hold (a control character, say) is written as its escape \uXXXX. */
 juce::String formatJUnitReport (const juce::String& suiteName, const std::vector<JUnitCase>& cases,
                                 const juce::StringPairArray& properties = {});
 

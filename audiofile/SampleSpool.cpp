@@ -1,5 +1,8 @@
 #include "SampleSpool.h"
 
+#include "common/FilePaths.h"
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 
 namespace quorvella
@@ -9,16 +12,20 @@ namespace
 {
     constexpr int replayFrames = 4096;
 
-    juce::File spoolTarget()
-    {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvella-render.spool");
-    }
 }
 
+// Each spool is a file of its own, "quorvella-spool-PID-RANDOM.tmp" in the temporary folder.
 SampleSpool::SampleSpool (int channels)
-    : numChannels (channels), file (spoolTarget()), stream (file.getFile().createOutputStream())
+    : numChannels (channels), file (createProcessMarkedFile (platform::temporaryFolder(), "quorvella-spool-")), stream (file.createOutputStream())
 {
-    failed = stream == nullptr || file.writesInPlace();
+    failed = stream == nullptr;
+}
+
+SampleSpool::~SampleSpool()
+{
+    // Closed first: Windows deletes no file that is open.
+    stream.reset();
+    file.deleteFile();
 }
 
 bool SampleSpool::write (const float* const* channels, int numSamples)
@@ -47,7 +54,7 @@ bool SampleSpool::replay (const std::function<void (const float* const* channels
     if (stream->getStatus().failed())
         return false;
 
-    juce::FileInputStream input (file.getFile());
+    juce::FileInputStream input (file);
 
     if (! input.openedOk())
         return false;

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "common/FileReplacement.h"
+#include <juce_core/juce_core.h>
 
 #include <functional>
 
 namespace quorvella
 {
 
-/** Rendered samples kept aside, in a temporary file, until the render's length is known, then
-    handed back in order. The file is deleted with the spool. */
+/** Rendered samples kept aside, in a temporary file of the spool's own, until the render's
+    length is known, then handed back in order. The file is deleted with the spool. */
 class SampleSpool
 {
 public:
     explicit SampleSpool (int numChannels);
+    ~SampleSpool();
 
     /** Appends numSamples samples of every channel; false when they could not be kept. */
     bool write (const float* const* channels, int numSamples);
@@ -23,7 +24,7 @@ public:
 
 private:
     const int numChannels;
-    ReplacementFile file;                               // never committed: deleted with the spool
+    const juce::File file;                              // none when it could not be made
     std::unique_ptr<juce::FileOutputStream> stream;     // closed before the file is deleted
     std::vector<float> interleaved;
     juce::int64 framesWritten = 0;

@@ -2,6 +2,7 @@
 
 #include "AudioFileScreening.h"
 #include "common/FilePaths.h"
+#include "common/HeldCommits.h"
 #include "common/InputFiles.h"
 #include "platform/FileSystem.h"
 
@@ -145,49 +146,65 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
         && writer->finish();
 }
 
+namespace
+{
+    // The reader openAudioFileReader gives, the format chosen by the extension given.
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, const juce::String& extension)
+    {
+        if (whyNotARegularFile (file).has_value())
+            return nullptr;
+
+        ChunkScreening screening;
+
+        {
+            juce::FileInputStream chunks (file);
+            juce::BufferedInputStream buffered (chunks, 4096);
+
+            if (! chunks.openedOk() || ! (screening = screenChunks (buffered)).sound)
+                return nullptr;
+        }
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        auto* format = formats.findFormatForFileExtension (extension);
+        std::unique_ptr<juce::AudioFormatReader> reader (format != nullptr ? format->createReaderFor (new juce::FileInputStream (file), true) : nullptr);
+
+        // The framework's WAV and AIFF readers copy whole frames, of channels × bits / 8 bytes,
+        // through a 5760-byte buffer: a frame of no bytes (a single channel of under 8 bits) divides
+        // by zero, and a read whose frames are larger never finishes. A file whose frames come near
+        // that (well over a thousand channels, or a header that lies about its frame size: an AIFF
+        // sample size of -5 reads as 4294967291 bits) is not read either.
+        constexpr juce::uint64 largestFrameBytes = 4096;
+
+        if (reader == nullptr)
+            return nullptr;
+
+        const auto channels = static_cast<juce::uint64> (reader->numChannels);
+        const auto bits = static_cast<juce::uint64> (reader->bitsPerSample);
+
+        if (channels * bits / 8 == 0 || channels * ((bits + 7) / 8) > largestFrameBytes)
+            return nullptr;
+
+        // A WAV or AIFF file cut short holds fewer frames than its header claims: it is as long as
+        // what it holds (the framework's readers would make up the rest as silence).
+        if (screening.sampleDataBytes.has_value())
+            reader->lengthInSamples = juce::jmin (reader->lengthInSamples,
+                                                  *screening.sampleDataBytes / static_cast<juce::int64> (channels * bits / 8));
+
+        return reader;
+    }
+}
+
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file)
 {
-    if (whyNotARegularFile (file).has_value())
-        return nullptr;
+    return openReader (file, file.getFileExtension());
+}
 
-    ChunkScreening screening;
-
-    {
-        juce::FileInputStream chunks (file);
-        juce::BufferedInputStream buffered (chunks, 4096);
-
-        if (! chunks.openedOk() || ! (screening = screenChunks (buffered)).sound)
-            return nullptr;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    // The framework's WAV and AIFF readers copy whole frames, of channels × bits / 8 bytes,
-    // through a 5760-byte buffer: a frame of no bytes (a single channel of under 8 bits) divides
-    // by zero, and a read whose frames are larger never finishes. A file whose frames come near
-    // that (well over a thousand channels, or a header that lies about its frame size: an AIFF
-    // sample size of -5 reads as 4294967291 bits) is not read either.
-    constexpr juce::uint64 largestFrameBytes = 4096;
-
-    if (reader == nullptr)
-        return nullptr;
-
-    const auto channels = static_cast<juce::uint64> (reader->numChannels);
-    const auto bits = static_cast<juce::uint64> (reader->bitsPerSample);
-
-    if (channels * bits / 8 == 0 || channels * ((bits + 7) / 8) > largestFrameBytes)
-        return nullptr;
-
-    // A WAV or AIFF file cut short holds fewer frames than its header claims: it is as long as
-    // what it holds (the framework's readers would make up the rest as silence).
-    if (screening.sampleDataBytes.has_value())
-        reader->lengthInSamples = juce::jmin (reader->lengthInSamples,
-                                              *screening.sampleDataBytes / static_cast<juce::int64> (channels * bits / 8));
-
-    return reader;
+std::unique_ptr<juce::AudioFormatReader> openWrittenAudio (const juce::File& requestedTarget)
+{
+    const auto target = followSymbolicLinks (requestedTarget);
+    return openReader (writtenContentOf (target), target.getFileExtension());
 }
 
 juce::AudioBuffer<float> loadInputAudio (const juce::String& path, int maxSamples, int maxChannels)

@@ -62,6 +62,11 @@ juce::String wavTargetRemark (const juce::File& file);
     than 4096 bytes. */
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File&);
 
+/** A reader for what an output (a WAV file written by this process) now holds, which may still
+    be its written file under a temporary name, held back to be put in place with the command's
+    result; as openAudioFileReader, the format chosen by the target's extension. */
+std::unique_ptr<juce::AudioFormatReader> openWrittenAudio (const juce::File& target);
+
 /** Reads an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3, chosen by its extension) into a
     buffer at the file's own rate, with at least one channel and one sample, reading no more than
     maxSamples samples of the first maxChannels channels: what the file's header claims never

@@ -5,6 +5,7 @@
 #include "common/CommandLineOptions.h"
 #include "common/JsonText.h"
 
+#include <cmath>
 #include <map>
 
 namespace quorvella
@@ -22,7 +23,10 @@ namespace
         return nullptr;
     }
 
-    // A member's value as an option's text: a string as it is, a number in JSON's form.
+    // A member's value as an option's text: a string as it is, a number in JSON's form. A number
+    // with a whole value is that whole number, however it was written ("bitDepth": 16.0 is
+    // "--bit-depth=16", "program": 1.0 is "--program=1"): JSON writers put whole numbers in
+    // either form, and the options that take whole numbers read only the first.
     std::optional<juce::String> valueText (const juce::var& value)
     {
         if (value.isString())
@@ -31,10 +35,13 @@ namespace
         if (value.isInt() || value.isInt64())
             return juce::String (static_cast<juce::int64> (value));
 
-        if (value.isDouble() && std::isfinite (static_cast<double> (value)))
-            return toJsonText (value);
+        if (! value.isDouble() || ! std::isfinite (static_cast<double> (value)))
+            return std::nullopt;
 
-        return std::nullopt;
+        if (const auto number = static_cast<double> (value); std::trunc (number) == number && std::abs (number) < 0x1p63)
+            return juce::String (static_cast<juce::int64> (number));
+
+        return toJsonText (value);
     }
 
     juce::String quoted (const juce::String& text)

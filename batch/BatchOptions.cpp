@@ -59,6 +59,11 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     if (const auto clash = outputsNamingOneFile ({ { "--batch-report=", options.reportPath }, { "--junit=", options.junitPath } }))
         options.refusals.add (*clash);
 
+    // A report written over the jobs file would lose the jobs (and --resume the batch).
+    for (const auto& [option, path] : { OutputTarget { "--batch-report=", options.reportPath }, OutputTarget { "--junit=", options.junitPath } })
+        if (options.jobsPath.isNotEmpty() && outputsNamingOneFile ({ { "--batch=", options.jobsPath }, { option, path } }))
+            options.refusals.add (option + " names the jobs file " + path + ": a report needs a file of its own");
+
     return options;
 }
 

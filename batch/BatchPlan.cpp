@@ -63,26 +63,34 @@ BatchPlan planBatch (const std::vector<JobLine>& lines, const BatchOptions& batc
 {
     BatchPlan plan;
 
-    // Which job writes each file, by its full path; 0 for the batch's own reports.
-    std::map<juce::String, int> writers;
+    // What writes each file, by its full path (links followed): a clashing output is refused as
+    // "its --out= file a.wav " + this.
+    std::map<juce::String, juce::String> writers;
+    const auto fileKey = [] (const juce::String& path) { return fileReachedBy (path).getFullPathName(); };
+
+    if (batch.jobsPath.isNotEmpty())
+        writers.emplace (fileKey (batch.jobsPath), "is the jobs file");
 
     for (const auto& path : { batch.reportPath, batch.junitPath })
         if (path.isNotEmpty())
-            writers.emplace (resolvePath (path).getFullPathName(), 0);
+            writers.emplace (fileKey (path), "is also written by the batch's reports");
 
     std::map<juce::String, const JobResult*> earlierById;
 
     for (const auto& result : earlier)
         earlierById[result.id] = &result;
 
+    // Every line is planned, the other shards' too, so that each shard refuses a clashing line
+    // as the whole batch would: only the first of the lines that name a file writes it.
     for (size_t position = 0; position < lines.size(); ++position)
     {
-        if (batch.shard.has_value() && ! batch.shard->takes (position))
-            continue;
+        const auto taken = ! batch.shard.has_value() || batch.shard->takes (position);
 
         if (const auto* bad = std::get_if<BadJobLine> (&lines[position]))
         {
-            plan.settled.push_back (refused (bad->line, bad->id, {}, bad->problem));
+            if (taken)
+                plan.settled.push_back (refused (bad->line, bad->id, {}, bad->problem));
+
             continue;
         }
 
@@ -92,34 +100,40 @@ BatchPlan planBatch (const std::vector<JobLine>& lines, const BatchOptions& batc
 
         if (const auto refusal = planned.render.timeLimit.refusal)
         {
-            plan.settled.push_back (refused (job.line, job.id, planned.options, "RenderRunner: " + *refusal));
+            if (taken)
+                plan.settled.push_back (refused (job.line, job.id, planned.options, "RenderRunner: " + *refusal));
+
             continue;
         }
 
         juce::String clash;
+        std::vector<juce::String> keys;
 
         for (const auto& [option, path] : renderOutputTargets (planned.render))
         {
             if (path.isEmpty())
                 continue;
 
-            const auto file = resolvePath (path);
             planned.outputs.set (memberForOption (option), path);
-            planned.outputFiles.push_back (file);
+            planned.outputFiles.push_back (resolvePath (path));
+            keys.push_back (fileKey (path));
 
-            if (const auto writer = writers.find (file.getFullPathName()); writer != writers.end() && clash.isEmpty())
-                clash = "its " + option + " file " + path + " is also written by "
-                      + (writer->second == 0 ? juce::String ("the batch's reports") : "line " + juce::String (writer->second));
+            if (const auto writer = writers.find (keys.back()); writer != writers.end() && clash.isEmpty())
+                clash = "its " + option + " file " + path + " " + writer->second;
         }
+
+        if (clash.isEmpty())
+            for (const auto& key : keys)
+                writers.emplace (key, "is also written by line " + juce::String (job.line));
+
+        if (! taken)
+            continue;
 
         if (clash.isNotEmpty())
         {
             plan.settled.push_back (refused (job.line, job.id, planned.options, clash));
             continue;
         }
-
-        for (const auto& file : planned.outputFiles)
-            writers.emplace (file.getFullPathName(), job.line);
 
         if (batch.resume)
         {

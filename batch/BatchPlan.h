@@ -31,10 +31,11 @@ struct BatchPlan
 
 /** Plans the batch's lines (the shard's, when it has one). A job's metrics file is by default
     its WAV's path with the extension ".json", and with a reference its comparison report the
-    same with ".compare.json", unless the job or the command line names them. A job that names a
-    file another job (or the batch's own reports) writes is refused, and so is one whose time
-    limit is refused; with `resume`, a job whose line in `earlier` says it rendered with the same
-    options, and whose outputs all still exist, is kept as it was. */
+    same with ".compare.json", unless the job or the command line names them. A job that names
+    the jobs file, or a file an earlier job of the file (in any shard) or the batch's own reports
+    write, is refused, and so is one whose time limit is refused; with `resume`, a job whose line
+    in `earlier` says it rendered with the same options, and whose outputs all still exist, is
+    kept as it was. */
 BatchPlan planBatch (const std::vector<JobLine>& lines, const BatchOptions&, const std::vector<JobResult>& earlier);
 
 } // namespace quorvella

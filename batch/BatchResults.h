@@ -47,8 +47,8 @@ struct BatchFigures
 {
     int exitCode = 0;                   // the batch's, its reports' writing included
     double seconds = 0.0;
-    int workers = 0;
-    int workersReplaced = 0;            // for having grown too much (a worker after a hang or crash is not counted)
+    int workers = 0;                    // the workers that ran (one that could not be started is not counted)
+    int workersReplaced = 0;            // stopped after a hang, a crash, an end of their own or too much growth
     double largestWorkerMemoryMB = 0.0;   // a worker's resident memory after a job, at its largest (in whole MiB in the line)
 };
 

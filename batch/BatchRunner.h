@@ -17,8 +17,9 @@ class BatchRunner
 public:
     BatchRunner (BatchOptions, ConsoleOutput&);
 
-    /** The batch's exit code (batchExitCode); 2 when the jobs file cannot be read or an option
-        was refused. */
+    /** The batch's exit code (batchExitCode, or 2 when a report or its standard output could
+        not be written); 2 when the jobs file or the report to resume from cannot be read, an
+        option was refused, or another batch is writing one of its reports. */
     int run();
 
 private:

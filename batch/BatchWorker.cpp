@@ -2,6 +2,7 @@
 
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
+#include "common/HeldCommits.h"
 #include "common/JsonText.h"
 #include "platform/Processes.h"
 #include "render/RenderOptions.h"
@@ -55,6 +56,7 @@ juce::String answerLine (const WorkerAnswer& answer)
     object->setProperty ("exitCode", answer.exitCode);
     object->setProperty ("messages", jsonArrayOf (answer.messages));
     object->setProperty ("memoryBytes", answer.memoryBytes);
+    object->setProperty ("heldCommits", answer.heldCommits);
     return toJsonText (juce::var (object));
 }
 
@@ -66,7 +68,7 @@ std::optional<WorkerAnswer> readAnswerLine (const juce::String& line)
         return std::nullopt;
 
     return WorkerAnswer { static_cast<int> (parsed["exitCode"]), stringsOfJsonArray (parsed["messages"]),
-                          static_cast<juce::int64> (parsed["memoryBytes"]) };
+                          static_cast<juce::int64> (parsed["memoryBytes"]), parsed["heldCommits"].toString() };
 }
 
 int runBatchWorker (bool reuseInstance)
@@ -93,6 +95,9 @@ int runBatchWorker (bool reuseInstance)
             answer.messages = console.takeMessages();
         }
 
+        // The job's outputs are held back (the worker is a supervised copy): the batch puts them
+        // in place once it has this answer.
+        answer.heldCommits = commitsToText (HeldCommits::takeHeld());
         answer.memoryBytes = platform::residentMemoryBytes();
 
         if (! platform::answerSupervisor (answerLine (answer)))

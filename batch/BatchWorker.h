@@ -20,6 +20,7 @@ struct WorkerAnswer
     int exitCode = 0;
     juce::StringArray messages;
     juce::int64 memoryBytes = 0;
+    juce::String heldCommits;       // the job's outputs, complete, for the batch to put in place (commitsToText)
 };
 
 juce::String answerLine (const WorkerAnswer&);

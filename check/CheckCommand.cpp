@@ -10,6 +10,7 @@
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
+#include "common/HeldCommits.h"
 #include "common/JsonText.h"
 #include "hosting/PluginLoading.h"
 #include "platform/Processes.h"
@@ -105,7 +106,7 @@ namespace
             else
             {
                 // The copy's own standard output is not the check's: only its reported result counts.
-                const auto ending = platform::runSupervisedCopy (name, limit.seconds, {});
+                const auto ending = platform::runSupervisedCopy (name, limit.seconds, platform::CopyOutput::discarded);
 
                 if (ending.kind == platform::CopyEnding::Kind::interrupted)
                     platform::endAsInterrupted (ending.interruption);
@@ -118,13 +119,29 @@ namespace
                 else
                 {
                     const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
+                    const auto heldAudio = commitsFromText (ending.heldCommits);
 
                     if (verdict.passesResultOn && verdict.exitCode == ExitCodes::succeeded)
+                    {
+                        // The check's result is in: the audio it judged goes in place with it.
                         json = juce::JSON::parse (ending.result.toString().trim());
+
+                        if (! carryOut (heldAudio).isEmpty())
+                            console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + options.audioFolder);
+                    }
                     else if (verdict.passesResultOn)
+                    {
+                        discard (heldAudio);
                         return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
+                    }
                     else
+                    {
+                        // A copy that hung or crashed put nothing in place; what it left goes.
+                        for (const auto& file : checkAudioFileNames (name))
+                            removeStaleTemporaryFiles (resolvePath (options.audioFolder).getChildFile (file));
+
                         json = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
+                    }
                 }
 
                 result = checkResultFromJson (json);

@@ -37,10 +37,10 @@ std::optional<juce::var> writeCheckAudio (const CheckResult& result, const juce:
             return std::nullopt;
 
         written->setProperty ("reference", reference.getFullPathName());
-        referenceReader = openAudioFileReader (reference);
+        referenceReader = openWrittenAudio (reference);
     }
 
-    const auto testedReader = openAudioFileReader (tested);
+    const auto testedReader = openWrittenAudio (tested);
     const PlotInputs inputs { "Quorvella check " + result.name + ": " + audio.description,
                               computeRenderMetrics (audio.tested, audio.sampleRate), {}, referenceReader.get() };
     const auto drawn = testedReader != nullptr

@@ -1,9 +1,12 @@
 #include "FileReplacement.h"
 
 #include "FilePaths.h"
+#include "HeldCommits.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Processes.h"
+
+#include <mutex>
+#include <set>
 
 namespace quorvella
 {
@@ -19,28 +22,32 @@ namespace
 
     juce::File newTemporaryFile (const juce::File& target)
     {
-        return target.getSiblingFile (temporaryPrefix (target) + juce::String (platform::currentProcessId()) + "-"
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        return target.getSiblingFile (processMarkedName (temporaryPrefix (target)) + ".tmp");
+    }
+
+    // What killed runs left beside any target in a folder goes the first time this process
+    // writes there: listing the folder at every write would make writing many files into one
+    // folder cost time in the square of their number.
+    void tidyOnce (const juce::File& folder)
+    {
+        static std::mutex lock;
+        static std::set<juce::String> tidied;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (! tidied.insert (folder.getFullPathName()).second)
+                return;
+        }
+
+        removeLeftByEndedProcesses (folder, ".*.quorvella-*.tmp", ".quorvella-");
     }
 }
 
 void removeStaleTemporaryFiles (const juce::File& requestedTarget)
 {
     const auto target = followSymbolicLinks (requestedTarget);
-    const auto prefix = temporaryPrefix (target);
-
-    for (const auto& file : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, prefix + "*.tmp"))
-    {
-        const auto name = file.getFileName();
-
-        if (! name.startsWith (prefix) || ! name.endsWith (".tmp"))
-            continue;
-
-        const auto writer = name.substring (prefix.length()).upToFirstOccurrenceOf ("-", false, false);
-
-        if (writer.containsOnly ("0123456789") && writer.isNotEmpty() && ! platform::isProcessRunning (writer.getIntValue()))
-            file.deleteFile();
-    }
+    removeLeftByEndedProcesses (target.getParentDirectory(), temporaryPrefix (target));
 }
 
 ReplacementFile::ReplacementFile (const juce::File& requested)
@@ -55,11 +62,12 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
     unseekable = kind == platform::PathKind::stream;
 
     // Moving a new file over a read-only one would succeed where writing it fails; and where
-    // only the file may be written, not its folder, it is written where it is.
+    // only the file may be written, not its folder, it is written elsewhere first and copied
+    // into it once complete.
     if (kind == platform::PathKind::regularFile)
     {
         refused = ! platform::mayWrite (target);
-        inPlace = ! refused && ! platform::mayWrite (target.getParentDirectory());
+        intoTarget = ! refused && ! platform::mayWrite (target.getParentDirectory());
     }
 
     if (refused || inPlace)
@@ -68,8 +76,17 @@ ReplacementFile::ReplacementFile (const juce::File& requested)
         return;
     }
 
+    if (intoTarget)
+    {
+        // Written whole first, as "quorvella-output-PID-RANDOM.tmp" in the temporary folder, and
+        // copied into the target only once complete.
+        file = createProcessMarkedFile (platform::temporaryFolder(), "quorvella-output-");
+        refused = file == juce::File();
+        return;
+    }
+
     target.getParentDirectory().createDirectory();
-    removeStaleTemporaryFiles (target);
+    tidyOnce (target.getParentDirectory());
     file = newTemporaryFile (target);
     refused = ! platform::createFileLike (file, target);
 }
@@ -85,11 +102,6 @@ std::unique_ptr<juce::OutputStream> ReplacementFile::openStream (size_t bufferSi
     auto stream = std::make_unique<juce::FileOutputStream> (file, bufferSize);
 
     if (! stream->openedOk())
-        return nullptr;
-
-    // A regular file written in place is written whole, from its start (a device has no length).
-    if (inPlace && platform::pathKind (file) == platform::PathKind::regularFile
-        && ! (stream->setPosition (0) && stream->truncate().wasOk()))
         return nullptr;
 
     return stream;
@@ -109,11 +121,9 @@ bool ReplacementFile::commit()
     if (inPlace)
         return true;
 
-    committed = platform::moveFileOver (file, target);
-
-    if (! committed)
-        file.deleteFile();
-
+    // Where outputs are held back, the supervisor puts it in place with the command's result.
+    const PendingCommit done { file, target, intoTarget };
+    committed = HeldCommits::hold (done) || putInPlace (done);
     return committed;
 }
 

@@ -10,13 +10,15 @@ namespace quorvella
 /** A file written so that it replaces its target whole or not at all. The content goes to a
     temporary file beside the target, which commit() moves over the target in one step; without
     a commit the temporary file is deleted and the target stays as it was. The new file keeps the
-    target's permission bits (and, where the process may, its owner). A symbolic link is
-    followed: the file it names is replaced and the link stays. A target that is neither a
-    regular file nor absent (a device such as /dev/null, a pipe) cannot be replaced and is
-    written in place instead, and so is a file that may be written in a folder that may not (no
-    temporary file can go beside it). A file this process may not write is refused, as writing
-    it would be. Missing parent folders are created, and temporary files that killed runs left
-    beside the target are deleted. */
+    target's permission bits (and, where the process may, its owner). A file that may be written
+    in a folder that may not (no temporary file can go beside it) is written whole in the
+    temporary folder first, and commit() copies that into it. While a HeldCommits lives, commit()
+    holds the finished file back for whoever runs the command to put in place with its result. A
+    symbolic link is followed: the file it names is replaced and the link stays. A target that is
+    neither a regular file nor absent (a device such as /dev/null, a pipe) cannot be replaced and
+    is written in place, as the writing goes. A file this process may not write is refused, as
+    writing it would be. Missing parent folders are created, and the first time this process
+    writes into a folder, the temporary files that killed runs left there are deleted. */
 class ReplacementFile
 {
 public:
@@ -28,24 +30,24 @@ public:
     /** Where to write: the temporary file, or the target itself when it is written in place. */
     const juce::File& getFile() const noexcept  { return file; }
 
-    /** True when the target is written directly (see above). */
+    /** True when the target is written directly, as the writing goes (a device, a stream). */
     bool writesInPlace() const noexcept         { return inPlace; }
 
     /** True when the target is a pipe, socket or terminal, which cannot seek. */
     bool writesToStream() const noexcept        { return unseekable; }
 
     /** A stream that writes the file from its start: the temporary file, or the target in place
-        (a regular file emptied first; a pipe, socket or terminal with plain writes, never a seek).
-        Nothing when the file cannot be opened or the target is refused. */
+        (a device; a pipe, socket or terminal with plain writes, never a seek). Nothing when the
+        file cannot be opened or the target is refused. */
     std::unique_ptr<juce::OutputStream> openStream (size_t bufferSize) const;
 
-    /** Moves the written file over the target. False when it could not be moved (the
-        temporary file is then deleted) or the target is a folder. */
+    /** Puts the written file in place (or holds it back, see above). False when it could not be
+        put in place (the temporary file is then deleted) or the target is a folder. */
     bool commit();
 
 private:
     juce::File target, file;
-    bool inPlace = false, unseekable = false, refused = false, committed = false;
+    bool inPlace = false, intoTarget = false, unseekable = false, refused = false, committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
 };

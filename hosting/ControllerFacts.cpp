@@ -144,10 +144,17 @@ namespace
         if (controller.queryInterface (Vst::IMidiMapping::iid, reinterpret_cast<void**> (&mapping)) != kResultOk || mapping == nullptr)
             return;     // none: no controller reaches the plugin
 
-        for (size_t controllerNumber = 0; controllerNumber < facts.mapped.size(); ++controllerNumber)
+        facts.midiMapping = true;
+
+        for (size_t channel = 0; channel < facts.mappedParameter.size(); ++channel)
         {
-            Vst::ParamID id {};
-            facts.mapped[controllerNumber] = mapping->getMidiControllerAssignment (0, 0, static_cast<Vst::CtrlNumber> (controllerNumber), id) == kResultTrue;
+            for (size_t number = 0; number < facts.mappedParameter[channel].size(); ++number)
+            {
+                Vst::ParamID id {};
+
+                if (mapping->getMidiControllerAssignment (0, static_cast<int16> (channel), static_cast<Vst::CtrlNumber> (number), id) == kResultTrue)
+                    facts.mappedParameter[channel][number] = juce::String (id);
+            }
         }
 
         mapping->release();
@@ -163,6 +170,16 @@ namespace
 bool ControllerFacts::isHidden (const juce::AudioProcessorParameter& p) const           { return holds (hidden, p); }
 bool ControllerFacts::isReadOnly (const juce::AudioProcessorParameter& p) const         { return holds (readOnly, p); }
 bool ControllerFacts::isProgramSelector (const juce::AudioProcessorParameter& p) const  { return holds (programSelectors, p); }
+
+bool isControllerMessage (const juce::MidiMessage& message)
+{
+    return message.isController() || message.isChannelPressure() || message.isPitchWheel();
+}
+
+bool ControllerFacts::reaches (const juce::MidiMessage& message) const
+{
+    return ! isControllerMessage (message) || ! known || midiMapping;
+}
 
 QUORVELLA_CALLS_VST3_TABLES
 ControllerFacts controllerFactsOf (juce::AudioPluginInstance& instance)

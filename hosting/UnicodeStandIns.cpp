@@ -1,7 +1,8 @@
 #include "UnicodeStandIns.h"
 
+#include "common/FilePaths.h"
 #include "hosting/forwarding/ForwardedModule.h"
-#include "platform/Processes.h"
+#include "platform/FileSystem.h"
 #include "platform/Vst3Module.h"
 #include "platform/Vst3ModuleProbe.h"
 
@@ -25,17 +26,6 @@ namespace
         constexpr const char* fileName = "quorvella-vst3-shim.so";
        #endif
         return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
-    }
-
-    void removeStaleFolders (const juce::File& temporaryFolder)
-    {
-        for (const auto& folder : temporaryFolder.findChildFiles (juce::File::findDirectories, false, juce::String (folderPrefix) + "*"))
-        {
-            const auto maker = folder.getFileName().fromFirstOccurrenceOf (folderPrefix, false, false).upToFirstOccurrenceOf ("-", false, false);
-
-            if (maker.isNotEmpty() && maker.containsOnly ("0123456789") && ! platform::isProcessRunning (maker.getIntValue()))
-                folder.deleteRecursively();
-        }
     }
 
     class StandIns
@@ -91,13 +81,12 @@ namespace
             if (folder != juce::File())
                 return true;
 
-            const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
-            removeStaleFolders (temporary);
+            // Made inside a temporary folder that exists, never along with one.
+            const auto temporary = platform::temporaryFolder();
+            removeLeftByEndedProcesses (temporary, folderPrefix);
+            const auto candidate = temporary.getChildFile (processMarkedName (folderPrefix));
 
-            const auto candidate = temporary.getChildFile (folderPrefix + juce::String (platform::currentProcessId()) + "-"
-                                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-
-            if (! candidate.createDirectory())
+            if (! temporary.isDirectory() || ! candidate.createDirectory())
                 return false;
 
             folder = candidate;
@@ -115,6 +104,11 @@ juce::File unicodeStandInFor (const juce::File& bundle)
 {
     static StandIns standIns;
     return standIns.forBundle (bundle);
+}
+
+void removeUnicodeStandInsOfEndedProcesses()
+{
+    removeLeftByEndedProcesses (platform::temporaryFolder(), folderPrefix);
 }
 
 } // namespace quorvella

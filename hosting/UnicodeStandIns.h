@@ -15,4 +15,9 @@ namespace quorvella
     missing or the folder cannot be written. */
 juce::File unicodeStandInFor (const juce::File& bundle);
 
+/** Deletes the stand-ins' folders in the temporary folder whose processes have ended: a process
+    killed outright cannot delete its own. For a process that ends copies of itself that may have
+    made stand-ins (a batch its workers), once they have ended. */
+void removeUnicodeStandInsOfEndedProcesses();
+
 } // namespace quorvella

@@ -152,8 +152,9 @@ namespace
         {
             juce::AudioBuffer<float> mainMonitor (rendered.getArrayOfWritePointers(), 2, frames);
 
+            // Said with the result: the file is put in place with it.
             if (writeWavFile (resolvePath (settings.outPath), mainMonitor, settings.sampleRate))
-                console.printLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
+                console.printResultLine (formatText ("[render-live] wrote WAV %s (%d frames @ %.0f Hz)", settings.outPath.toRawUTF8(), frames, settings.sampleRate));
             else
                 console.printErrorLine ("render-live: failed to write WAV " + settings.outPath + wavTargetRemark (resolvePath (settings.outPath)));
         }

@@ -8,6 +8,7 @@
  #include <cstdio>
  #include <fcntl.h>
  #include <pthread.h>
+ #include <sys/file.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -53,6 +54,52 @@ PathKind pathKind (const juce::File& file)
         return PathKind::directory;
 
     return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::device : PathKind::regularFile;
+}
+
+// Windows drops "name\.." from the text first, as the framework's File does; then the system
+// itself follows the links and junctions of the longest part that exists, and the rest is taken
+// as it is.
+juce::File realFile (const juce::String& absolutePath)
+{
+    const juce::File named (absolutePath);
+
+    for (auto existing = named;; existing = existing.getParentDirectory())
+    {
+        const auto handle = CreateFileW (existing.getFullPathName().toWideCharPointer(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+        if (handle != INVALID_HANDLE_VALUE)
+        {
+            std::vector<WCHAR> path (32768);
+            const auto length = GetFinalPathNameByHandleW (handle, path.data(), static_cast<DWORD> (path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            CloseHandle (handle);
+
+            if (length == 0 || length >= path.size())
+                return named;
+
+            // The answer comes as "\\?\C:\..." or "\\?\UNC\server\share\...".
+            auto real = juce::String (path.data(), length);
+            real = real.startsWith ("\\\\?\\UNC\\") ? "\\\\" + real.substring (8) : real.substring (real.startsWith ("\\\\?\\") ? 4 : 0);
+            const auto rest = named.getFullPathName().substring (existing.getFullPathName().length()).trimCharactersAtStart ("\\/");
+            return rest.isEmpty() ? juce::File (real) : juce::File (real).getChildFile (rest);
+        }
+
+        if (existing.isRoot())
+            return named;
+    }
+}
+
+// TMP, TEMP, the user's profile or the Windows folder, as GetTempPath finds them.
+juce::File temporaryFolder()
+{
+    const auto named = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    if (named.isDirectory())
+        return named;
+
+    WCHAR windows[MAX_PATH] {};
+    GetWindowsDirectoryW (windows, MAX_PATH);
+    return juce::File (juce::String (windows)).getChildFile ("Temp");
 }
 
 bool moveFileOver (const juce::File& source, const juce::File& target)
@@ -120,6 +167,38 @@ std::unique_ptr<juce::OutputStream> openUnseekableOutput (const juce::File& file
     return std::make_unique<HandleOutputStream> (handle);
 }
 
+// The file is opened without leave to delete it: whoever has it open keeps it from being deleted
+// under them, so the holder deletes it as it lets go only when nobody else is about to lock it.
+FileLock::FileLock (const juce::File& lockFile, Taking taking) : file (lockFile)
+{
+    const auto opened = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+
+    if (opened == INVALID_HANDLE_VALUE)
+        return;
+
+    OVERLAPPED start {};
+
+    if (! LockFileEx (opened, LOCKFILE_EXCLUSIVE_LOCK | (taking == Taking::atOnce ? LOCKFILE_FAIL_IMMEDIATELY : 0), 0, 1, 0, &start))
+    {
+        current = GetLastError() == ERROR_LOCK_VIOLATION ? State::heldElsewhere : State::notMade;
+        CloseHandle (opened);
+        return;
+    }
+
+    handle = reinterpret_cast<juce::int64> (opened);
+    current = State::held;
+}
+
+FileLock::~FileLock()
+{
+    if (current != State::held)
+        return;
+
+    CloseHandle (reinterpret_cast<HANDLE> (handle));
+    DeleteFileW (file.getFullPathName().toWideCharPointer());
+}
+
 #else
 
 PathKind pathKind (const juce::File& file)
@@ -148,6 +227,60 @@ PathKind pathKind (const juce::File& file)
     const auto seeks = lseek (device, 0, SEEK_CUR) >= 0;
     close (device);
     return seeks ? PathKind::device : PathKind::stream;
+}
+
+juce::File realFile (const juce::String& absolutePath)
+{
+    // The parts still to take, the next one last; the path taken so far holds no link, "." or
+    // "..", so ".." goes up from it as text.
+    std::vector<juce::String> parts;
+
+    const auto takeAhead = [&parts] (const juce::String& path)
+    {
+        const auto tokens = juce::StringArray::fromTokens (path, "/", "");
+
+        for (auto i = tokens.size(); --i >= 0;)
+            if (tokens[i].isNotEmpty() && tokens[i] != ".")
+                parts.push_back (tokens[i]);
+    };
+
+    takeAhead (absolutePath);
+    juce::String real;
+
+    for (auto links = 0; ! parts.empty();)
+    {
+        const auto part = parts.back();
+        parts.pop_back();
+
+        if (part == "..")
+        {
+            real = real.upToLastOccurrenceOf ("/", false, false);
+            continue;
+        }
+
+        const auto next = real + "/" + part;
+        const auto linked = links < 40 ? juce::File (next).getNativeLinkedTarget() : juce::String();
+
+        if (linked.isEmpty())
+        {
+            real = next;
+            continue;
+        }
+
+        // A link's text is read in its place: from the folder that holds it, or from the root.
+        ++links;
+        real = linked.startsWithChar ('/') ? juce::String() : real;
+        takeAhead (linked);
+    }
+
+    return juce::File (real.isEmpty() ? "/" : real);
+}
+
+// TMPDIR, else /tmp, as the framework reads them.
+juce::File temporaryFolder()
+{
+    const auto named = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return named.isDirectory() ? named : juce::File ("/tmp");
 }
 
 bool moveFileOver (const juce::File& source, const juce::File& target)
@@ -267,6 +400,56 @@ std::unique_ptr<juce::OutputStream> openUnseekableOutput (const juce::File& file
 
     fcntl (descriptor, F_SETFL, fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<DescriptorOutputStream> (descriptor);
+}
+
+FileLock::FileLock (const juce::File& lockFile, Taking taking) : file (lockFile)
+{
+    const auto path = file.getFullPathName();
+
+    for (;;)
+    {
+        const auto descriptor = open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+
+        if (descriptor < 0)
+            return;
+
+        int locked = 0;
+
+        do
+            locked = flock (descriptor, LOCK_EX | (taking == Taking::atOnce ? LOCK_NB : 0));
+        while (locked != 0 && errno == EINTR && taking == Taking::waiting);
+
+        if (locked != 0)
+        {
+            current = errno == EWOULDBLOCK ? State::heldElsewhere : State::notMade;
+            close (descriptor);
+            return;
+        }
+
+        // The holder before deletes the file as it lets go: a lock on a file that has just been
+        // deleted (or made again) is no lock, and is taken again on the file that is there now.
+        struct stat lockedFile, named;
+
+        if (fstat (descriptor, &lockedFile) == 0 && stat (path.toRawUTF8(), &named) == 0
+            && lockedFile.st_dev == named.st_dev && lockedFile.st_ino == named.st_ino)
+        {
+            handle = descriptor;
+            current = State::held;
+            return;
+        }
+
+        close (descriptor);
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (current != State::held)
+        return;
+
+    // Deleted while still held, so that whoever opens it meanwhile finds it gone once locked.
+    unlink (file.getFullPathName().toRawUTF8());
+    close (static_cast<int> (handle));
 }
 
 #endif

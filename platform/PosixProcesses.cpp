@@ -1,6 +1,6 @@
 // Supervised copies of the harness on Linux: posix_spawn of /proc/self/exe with the arguments
-// from /proc/self/cmdline, or a fork made before anything has started; standard output and the
-// copy's result channel through pipes that are read while the copy runs.
+// from /proc/self/cmdline, or a fork made before anything has started; the copy's result channel
+// through a pipe that is read while the copy runs.
 
 #include "Processes.h"
 
@@ -80,12 +80,26 @@ namespace
         return true;
     }
 
-    // How a process that was waited for ended.
+    // Whether this process's standard output is a pipe or socket whose reader has gone.
+    bool standardOutputHasNoReader()
+    {
+        pollfd out { STDOUT_FILENO, POLLOUT, 0 };
+        return ::poll (&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
+    }
+
+    // How a process that was waited for ended. A copy ended by SIGPIPE while the standard output
+    // it shares with this process has lost its reader ended as this process would have, writing
+    // there: as if interrupted by that signal, not crashed.
     CopyEnding endingFrom (int status)
     {
         CopyEnding ending;
 
-        if (WIFSIGNALED (status))
+        if (WIFSIGNALED (status) && WTERMSIG (status) == SIGPIPE && standardOutputHasNoReader())
+        {
+            ending.kind = CopyEnding::Kind::interrupted;
+            ending.interruption = SIGPIPE;
+        }
+        else if (WIFSIGNALED (status))
         {
             ending.kind = CopyEnding::Kind::crashed;
             ending.crash = "signal " + signalName (WTERMSIG (status));
@@ -130,20 +144,19 @@ namespace
         posix_spawn_file_actions_t actions;
     };
 
-    // The two pipes from a copy: its standard output and its result channel.
+    // The pipe of a copy's result channel.
     struct CopyPipes
     {
-        int output[2] = { -1, -1 };
         int result[2] = { -1, -1 };
 
         bool open()
         {
-            return ::pipe2 (output, O_CLOEXEC) == 0 && ::pipe2 (result, O_CLOEXEC) == 0;
+            return ::pipe2 (result, O_CLOEXEC) == 0;
         }
 
         void closeAll()
         {
-            for (auto* end : { &output[0], &output[1], &result[0], &result[1] })
+            for (auto* end : { &result[0], &result[1] })
                 if (*end >= 0)
                     ::close (std::exchange (*end, -1));
         }
@@ -185,37 +198,29 @@ namespace
         struct sigaction previous[std::size (signals)] {};
     };
 
-    // Waits for a started copy, passing on what it writes to its standard output and collecting
-    // its result channel (the read ends of both pipes; closed here).
-    CopyEnding superviseCopy (pid_t child, CopyPipes& pipes, double started, std::optional<double> timeLimitSeconds,
-                              const OutputSink& sink)
+    // Waits for a started copy, collecting its result channel (the pipe's read end; closed here).
+    CopyEnding superviseCopy (pid_t child, CopyPipes& pipes, double started, std::optional<double> timeLimitSeconds)
     {
         CopyEnding ending;
         juce::MemoryBlock channel;
-        const auto takeOutput = [&sink] (const char* data, size_t size) { if (sink) sink (data, size); };
         const auto takeResult = [&channel] (const char* data, size_t size) { channel.append (data, size); };
 
-        for (const auto end : { pipes.output[0], pipes.result[0] })
-            ::fcntl (end, F_SETFL, ::fcntl (end, F_GETFL) | O_NONBLOCK);
+        ::fcntl (pipes.result[0], F_SETFL, ::fcntl (pipes.result[0], F_GETFL) | O_NONBLOCK);
 
-        // Both pipes are read as they come, so that the copy never waits on a full one. A process
-        // the copy started may hold its output open after the copy has ended: the copy's end is
-        // what counts, not the pipes'.
-        bool open[2] = { true, true };
+        // The pipe is read as it comes, so that the copy never waits on a full one. A process the
+        // copy started may hold it open after the copy has ended: the copy's end is what counts,
+        // not the pipe's.
+        bool open = true;
         int status = 0;
 
-        // Once the pipes have ended the copy is normally ending too, but it can close them a
-        // moment before it can be waited for: it is looked at again soon, then less and less often
-        // (it may also have closed its output and gone on).
+        // Once the pipe has ended the copy is normally ending too, but it can close it a moment
+        // before it can be waited for: it is looked at again soon, then less and less often.
         useconds_t pause = 250;
 
-        const auto drainBoth = [&]
+        const auto drainResult = [&]
         {
-            if (open[0])
-                open[0] = drain (pipes.output[0], takeOutput);
-
-            if (open[1])
-                open[1] = drain (pipes.result[0], takeResult);
+            if (open)
+                open = drain (pipes.result[0], takeResult);
         };
 
         const InterruptionsNoted noted;
@@ -242,11 +247,11 @@ namespace
             if (interruption != 0)
                 return interrupted (true);
 
-            if (open[0] || open[1])
+            if (open)
             {
-                pollfd readable[2] { { open[0] ? pipes.output[0] : -1, POLLIN, 0 }, { open[1] ? pipes.result[0] : -1, POLLIN, 0 } };
-                ::poll (readable, 2, 20);
-                drainBoth();
+                pollfd readable { pipes.result[0], POLLIN, 0 };
+                ::poll (&readable, 1, 20);
+                drainResult();
             }
             else
             {
@@ -278,7 +283,7 @@ namespace
             }
         }
 
-        drainBoth();
+        drainResult();
         pipes.closeAll();
         ending = endingFrom (status);
         decodeSupervisedResult (channel, ending);
@@ -380,7 +385,7 @@ namespace
     bool preparedAsCopy = false;
 }
 
-CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, CopyOutput output)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto arguments = processArguments();
@@ -399,14 +404,15 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
 
     // The result channel keeps its number in the copy (a dup2 onto itself clears close-on-exec).
     SpawnActions spawnActions;
-    ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.output[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2 (&spawnActions.actions, pipes.result[1], pipes.result[1]);
+
+    if (output == CopyOutput::discarded)
+        ::posix_spawn_file_actions_addopen (&spawnActions.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
     pid_t child = 0;
     const auto spawned = ::posix_spawn (&child, "/proc/self/exe", &spawnActions.actions, nullptr, argv.argv(), environ);
 
-    for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
-        ::close (std::exchange (*writeEnd, -1));
+    ::close (std::exchange (pipes.result[1], -1));
 
     if (spawned != 0)
     {
@@ -416,10 +422,10 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
         return notStarted;
     }
 
-    return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
+    return superviseCopy (child, pipes, started, timeLimitSeconds);
 }
 
-CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto parent = ::getpid();
@@ -435,18 +441,16 @@ CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const
 
     if (child == 0)
     {
-        // Any of the ends may itself have become standard output's number, when that was closed:
-        // the result channel moves off it first.
+        // The copy writes to this process's standard output. When that was closed, one of the
+        // pipe's ends may have taken its number: the result channel moves off it, and standard
+        // output stays closed in the copy as it is here.
         if (pipes.result[1] == STDOUT_FILENO)
+        {
             pipes.result[1] = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+            ::close (STDOUT_FILENO);
+        }
 
-        ::dup2 (pipes.output[1], STDOUT_FILENO);
-        ::fcntl (STDOUT_FILENO, F_SETFD, 0);
-
-        for (const auto end : { pipes.output[0], pipes.output[1], pipes.result[0] })
-            if (end != STDOUT_FILENO)
-                ::close (end);
-
+        ::close (pipes.result[0]);
         prepareSupervisedCopy ({ static_cast<int> (parent), pipes.result[1], {} });
 
         CopyEnding copy;
@@ -454,8 +458,7 @@ CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const
         return copy;
     }
 
-    for (auto* writeEnd : { &pipes.output[1], &pipes.result[1] })
-        ::close (std::exchange (*writeEnd, -1));
+    ::close (std::exchange (pipes.result[1], -1));
 
     if (child < 0)
     {
@@ -463,7 +466,7 @@ CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const
         return {};
     }
 
-    return superviseCopy (child, pipes, started, timeLimitSeconds, sink);
+    return superviseCopy (child, pipes, started, timeLimitSeconds);
 }
 
 void prepareSupervisedCopy (const CopyRole& copy)
@@ -497,14 +500,14 @@ void endAsInterrupted (int signal)
     ::_exit (128 + signal);
 }
 
-void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
+void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput, const juce::String& heldCommits)
 {
     const auto channel = std::exchange (resultChannel, -1);
 
     if (channel < 0)
         return;
 
-    const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
+    const auto bytes = encodeSupervisedResult (exitCode, heldOutput, heldCommits);
     writeAll (channel, bytes.getData(), bytes.getSize());
     ::close (channel);
 }

@@ -29,15 +29,19 @@ struct CopyEnding
     juce::String whyNotStarted;         // when not started: the system's words ("Too many open files")
 
     // Whether the copy reported a result (reportSupervisedResult) before it ended, and what: the
-    // exit code its command returned and the output it held back for the supervisor. A copy that
-    // exited without one was ended by something other than its command's return.
+    // exit code its command returned, the output it held back for the supervisor, and the
+    // outputs it completed but held back for the supervisor to put in place. A copy that exited
+    // without one was ended by something other than its command's return.
     bool reported = false;
     int reportedExitCode = 0;
     juce::MemoryBlock result;
+    juce::String heldCommits;
 };
 
-/** Where a copy's standard output goes, as it is written. */
-using OutputSink = std::function<void (const void* data, size_t size)>;
+/** Where a copy's standard output goes: to this process's own, which it shares (so that, where
+    standard output and error are one stream, its lines keep the order it wrote them in), or
+    nowhere. */
+enum class CopyOutput { shared, discarded };
 
 /** How a supervised copy knows what it is: the first argument of its command line is
     "--supervised-copy=PARENT:CHANNEL:ROLE", its supervisor's process id, the channel it reports
@@ -56,20 +60,21 @@ std::optional<CopyRole> takeCopyRole (juce::StringArray& tokens);
 
 /** Runs this program again with the same arguments after the supervised-copy argument that
     gives it `role`, and waits for it. The copy shares this process's standard input, standard
-    error and environment; its standard output goes to `sink` as it comes (dropped when the sink
-    is empty). With a time limit, a copy still running when it passes is stopped at once (with
-    whatever it started). The copy also ends when this process dies; when this process is asked
-    to end while it waits (SIGTERM, SIGINT or SIGHUP), it stops the copy first and reports that,
-    so that it can tidy up before it ends (see endAsInterrupted). */
-CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink);
+    error and environment, and its standard output unless that is to be discarded. With a time
+    limit, a copy still running when it passes is stopped at once (with whatever it started).
+    The copy also ends when this process dies; when this process is asked to end while it waits
+    (SIGTERM, SIGINT or SIGHUP), it stops the copy first and reports that, so that it can tidy up
+    before it ends (see endAsInterrupted). A copy ended by writing to a shared standard output
+    whose reader has gone (SIGPIPE) is reported as interrupted by that signal. */
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, CopyOutput);
 
 /** runSupervisedCopy with an empty role, for a program that has started nothing yet: one
     thread, no event loop, nothing buffered on its standard streams. Outside Windows the copy is a
     fork of this process, so nothing is loaded or initialised twice: in the copy this call returns
     at once with kind isTheCopy and the copy prepared (see prepareSupervisedCopy), and the copy
     goes on with the program. On Windows the copy is this program started again, which begins at
-    main with the supervised-copy argument. */
-CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink);
+    main with the supervised-copy argument. The copy shares this process's standard output. */
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds);
 
 /** Ends this process as the interruption that stopped a copy would have ended it: with the
     signal's default action. */
@@ -83,19 +88,21 @@ void prepareSupervisedCopy (const CopyRole&);
 /** True once prepareSupervisedCopy has run in this process. */
 bool isSupervisedCopy();
 
-/** In a supervised copy, once its command has returned: hands the supervisor the exit code and
-    the output held back for it, through a channel of their own (not standard output, which the
-    synth may write to as well). Does nothing in a process that is not a supervised copy. */
-void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput);
+/** In a supervised copy, once its command has returned: hands the supervisor the exit code, the
+    output held back for it and the outputs held back for it to put in place (as text), through a
+    channel of their own (not standard output, which the synth may write to as well). Does
+    nothing in a process that is not a supervised copy. */
+void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput, const juce::String& heldCommits);
 
 /** The argument that starts a supervised copy's command line, up to its value, and the whole
     argument for a copy. */
 inline constexpr const char* supervisedCopyArgument = "--supervised-copy=";
 juce::String copyRoleArgument (int parentProcessId, juce::int64 channel, const juce::String& role);
 
-/** How a reported result travels: the held output, then the exit code (4 bytes, little-endian)
-    and a 4-byte mark. A channel whose bytes end otherwise carried no (whole) report. */
-juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput);
+/** How a reported result travels: the held output, the held commits (UTF-8), then the commits'
+    length and the exit code (4 bytes each, little-endian) and a 4-byte mark. A channel whose bytes
+    end otherwise carried no (whole) report. */
+juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput, const juce::String& heldCommits);
 void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& into);
 
 /** The first line of the bytes (without its newline), taken off them; nothing while they hold no

@@ -9,13 +9,15 @@ namespace quorvella::platform
 namespace
 {
     constexpr char resultMark[4] = { 'Q', 'R', 'E', 'S' };
-    constexpr size_t trailerSize = 8;
+    constexpr size_t trailerSize = 12;
 }
 
-juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
+juce::MemoryBlock encodeSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput, const juce::String& heldCommits)
 {
     juce::MemoryOutputStream bytes;
     bytes.write (heldOutput.getData(), heldOutput.getSize());
+    bytes.write (heldCommits.toRawUTF8(), heldCommits.getNumBytesAsUTF8());
+    bytes.writeInt (static_cast<int> (heldCommits.getNumBytesAsUTF8()));
     bytes.writeInt (exitCode);
     bytes.write (resultMark, sizeof (resultMark));
     return bytes.getMemoryBlock();
@@ -29,9 +31,16 @@ void decodeSupervisedResult (const juce::MemoryBlock& channelBytes, CopyEnding& 
     if (size < trailerSize || std::memcmp (bytes + size - sizeof (resultMark), resultMark, sizeof (resultMark)) != 0)
         return;
 
+    const auto commitsSize = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + size - trailerSize));
+
+    if (commitsSize > size - trailerSize)
+        return;
+
+    const auto outputSize = size - trailerSize - commitsSize;
     into.reported = true;
-    into.reportedExitCode = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + size - trailerSize));
-    into.result = juce::MemoryBlock (bytes, size - trailerSize);
+    into.reportedExitCode = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + size - 8));
+    into.result = juce::MemoryBlock (bytes, outputSize);
+    into.heldCommits = juce::String::fromUTF8 (bytes + outputSize, static_cast<int> (commitsSize));
 }
 
 std::optional<juce::String> takeLine (juce::MemoryBlock& bytes)

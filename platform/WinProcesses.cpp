@@ -217,31 +217,32 @@ namespace
     }
 }
 
-CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> timeLimitSeconds, CopyOutput output)
 {
     CopyEnding ending;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     SECURITY_ATTRIBUTES inheritable { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
-    OwnedHandle readEnd, writeEnd, resultReadEnd, resultWriteEnd;
+    OwnedHandle resultReadEnd, resultWriteEnd;
 
-    if (! CreatePipe (readEnd.put(), writeEnd.put(), &inheritable, 0)
-        || ! CreatePipe (resultReadEnd.put(), resultWriteEnd.put(), &inheritable, 0))
+    if (! CreatePipe (resultReadEnd.put(), resultWriteEnd.put(), &inheritable, 0))
     {
-        ending.whyNotStarted = juce::String ("its pipes could not be made (error ") + juce::String (static_cast<int> (GetLastError())) + ")";
+        ending.whyNotStarted = juce::String ("its pipe could not be made (error ") + juce::String (static_cast<int> (GetLastError())) + ")";
         return ending;
     }
 
-    SetHandleInformation (readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation (resultReadEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
     OwnedHandle input (inheritableCopy (STD_INPUT_HANDLE)), error (inheritableCopy (STD_ERROR_HANDLE));
+    OwnedHandle standardOutput (output == CopyOutput::shared
+                                    ? inheritableCopy (STD_OUTPUT_HANDLE)
+                                    : CreateFileW (L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup {};
     startup.cb = sizeof (startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
-    startup.hStdOutput = writeEnd.get();
+    startup.hStdOutput = standardOutput.get();
     startup.hStdError = error.get();
 
     wchar_t executable[MAX_PATH * 4] {};
@@ -277,30 +278,23 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
 
     ResumeThread (childThread.get());
 
-    // Only the copy may hold the pipes' write ends now, so the pipes report their end.
-    for (auto* end : { &writeEnd, &resultWriteEnd })
-    {
-        CloseHandle (end->get());
-        *end->put() = nullptr;
-    }
+    // Only the copy may hold the pipe's write end now, so the pipe reports its end.
+    CloseHandle (resultWriteEnd.get());
+    *resultWriteEnd.put() = nullptr;
 
     juce::MemoryBlock channel;
-    const auto takeOutput = [&sink] (const char* data, size_t size) { if (sink) sink (data, size); };
     const auto takeResult = [&channel] (const char* data, size_t size) { channel.append (data, size); };
-    bool open[2] = { true, true };
+    bool open = true;
 
-    const auto drainBoth = [&]
+    const auto drainResult = [&]
     {
-        if (open[0])
-            open[0] = drain (readEnd.get(), takeOutput);
-
-        if (open[1])
-            open[1] = drain (resultReadEnd.get(), takeResult);
+        if (open)
+            open = drain (resultReadEnd.get(), takeResult);
     };
 
     for (;;)
     {
-        drainBoth();
+        drainResult();
 
         if (WaitForSingleObject (child.get(), 20) == WAIT_OBJECT_0)
             break;
@@ -316,7 +310,7 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
         }
     }
 
-    drainBoth();
+    drainResult();
 
     // The result channel is read to its end: only the copy held its write end (what it starts does
     // not inherit it), and what it wrote just before it ended may not show yet to a look.
@@ -335,9 +329,9 @@ CopyEnding runSupervisedCopy (const juce::String& role, std::optional<double> ti
     return ending;
 }
 
-CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds, const OutputSink& sink)
+CopyEnding splitOffSupervisedCopy (std::optional<double> timeLimitSeconds)
 {
-    return runSupervisedCopy ({}, timeLimitSeconds, sink);
+    return runSupervisedCopy ({}, timeLimitSeconds, CopyOutput::shared);
 }
 
 bool isSupervisedCopy()
@@ -366,14 +360,14 @@ void prepareSupervisedCopy (const CopyRole& copy)
         resultChannel = channel;
 }
 
-void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput)
+void reportSupervisedResult (int exitCode, const juce::MemoryBlock& heldOutput, const juce::String& heldCommits)
 {
     const auto channel = std::exchange (resultChannel, nullptr);
 
     if (channel == nullptr)
         return;
 
-    const auto bytes = encodeSupervisedResult (exitCode, heldOutput);
+    const auto bytes = encodeSupervisedResult (exitCode, heldOutput, heldCommits);
     writeAll (channel, bytes.getData(), bytes.getSize());
     CloseHandle (channel);
 }

@@ -87,7 +87,7 @@ std::vector<ScriptEvent> parseScriptEvents (const juce::var& events)
         }
     }
 
-    std::sort (result.begin(), result.end(), playsBefore);
+    std::stable_sort (result.begin(), result.end(), playsBefore);
     return result;
 }
 

@@ -63,7 +63,8 @@ std::vector<AutomationItem> parseAutomation (const juce::var& automation, juce::
     such an object, give a message ("midi[1] skipped: ..."). */
 std::vector<ScriptEvent> parseScriptMidi (const juce::var& midi, juce::StringArray& problems);
 
-/** The events of an "events" value, sorted by time; anything but an array gives none. */
+/** The events of an "events" value, sorted by time (in array order at equal times); anything but
+    an array gives none. */
 std::vector<ScriptEvent> parseScriptEvents (const juce::var& events);
 
 /** Fills event from one element of "events". Returns false when the element's type is neither

@@ -213,8 +213,9 @@ namespace
         return std::nullopt;
     }
 
-    // The track chunks that the header announces, one after the other up to the file's end
-    // (chunks of other kinds among them are skipped, but count).
+    // The track chunks that the header announces, one after the other up to the file's end.
+    // Chunks of any other type, before, among or after them, are skipped as the format has
+    // readers do (their lengths honoured): some writers keep their own data in such chunks.
     std::optional<juce::String> readTracks (const juce::uint8* bytes, size_t size, TrackContents& into)
     {
         const auto offset = *headerOffset (bytes, size);
@@ -224,28 +225,37 @@ namespace
             return juce::String ("its header chunk is incomplete");
 
         const auto tracks = bigEndian16 (bytes + offset + 10);
+        const auto plural = tracks == 1 ? "" : "s";
         auto at = offset + 8 + headerLength;
         auto trackNumber = 0;
+        auto otherChunks = 0;
 
-        for (int chunk = 0; chunk < tracks; ++chunk)
+        while (trackNumber < tracks || at != size)
         {
+            const auto isTrack = size - at >= 8 && std::memcmp (bytes + at, "MTrk", 4) == 0;
+
+            // After the last track only whole chunks of other types may follow.
+            if (trackNumber == tracks && (size - at < 8 || isTrack))
+                return formatText ("bytes follow the %d track chunk%s that its header announces", tracks, plural);
+
             if (size - at < 8)
-                return formatText ("its header announces %d track chunk%s, but the file holds %d", tracks, tracks == 1 ? "" : "s", chunk);
+                return formatText ("its header announces %d track chunk%s, but the file holds %d", tracks, plural, trackNumber);
 
             const auto length = bigEndian32 (bytes + at + 4);
 
-            if (length > size - at - 8)
-                return formatText ("its track chunk %d runs past the end of the file", chunk + 1);
+            if (! isTrack)
+                ++otherChunks;
 
-            if (std::memcmp (bytes + at, "MTrk", 4) == 0)
+            if (length > size - at - 8)
+                return isTrack ? formatText ("its track chunk %d runs past the end of the file", trackNumber + 1)
+                               : formatText ("its unknown chunk %d runs past the end of the file", otherChunks);
+
+            if (isTrack)
                 if (auto failed = readTrack (bytes + at + 8, length, ++trackNumber, into))
                     return failed;
 
             at += 8 + length;
         }
-
-        if (at != size)
-            return formatText ("bytes follow the %d track chunk%s that its header announces", tracks, tracks == 1 ? "" : "s");
 
         return std::nullopt;
     }

@@ -33,9 +33,9 @@ struct MidiFileEvents
 constexpr juce::int64 maxMidiFileBytes = 8 * 1024 * 1024;
 
 /** Parses the bytes of a format 0 or 1 Standard MIDI File (optionally wrapped in a RIFF RMID
-    file) with PPQ or SMPTE timing. Returns the events, or why the bytes cannot be played
-    ("format 2 files are not supported", ...), as a phrase that completes "could not read MIDI
-    file PATH: ". */
+    file) with PPQ or SMPTE timing; chunks after the header of a type other than MTrk are
+    skipped. Returns the events, or why the bytes cannot be played ("format 2 files are not
+    supported", ...), as a phrase that completes "could not read MIDI file PATH: ". */
 std::variant<MidiFileEvents, juce::String> parseMidiFileEvents (const void* data, size_t size);
 
 /** Reads and parses a MIDI file, refusing one that is missing, unreadable or larger than

@@ -2,6 +2,7 @@
 
 #include "analysis/AudioComparison.h"
 #include "audiofile/BlockConsumerThread.h"
+#include "ControllerRest.h"
 #include "EventScript.h"
 #include "LatencyShift.h"
 #include "analysis/JUnitReport.h"
@@ -123,6 +124,18 @@ int RenderRunner::run()
     const auto programs = takeProgramChanges (plan.events, instance->getNumPrograms(), options.sampleRate, totalSamples, script.problems);
     plan.changes = mergeChanges (programs, automation);
 
+    if (std::any_of (plan.events.begin(), plan.events.end(), [] (const ScriptEvent& e) { return isControllerMessage (e.message); }))
+    {
+        const auto facts = reused != nullptr ? reused->controllerFacts() : controllerFactsOf (*instance);
+
+        if (const auto dropped = dropUnreachableMessages (plan.events, facts))
+            script.problems.add (formatText ("%d controller, channel-pressure and pitch-bend messages skipped: the plugin has no MIDI mapping, "
+                                             "through which alone a VST3 plugin receives them", dropped));
+    }
+
+    if (reused != nullptr)
+        reused->willPlay (plan.events);
+
     if (script.unreadable.has_value())
         console.printErrorLine ("RenderRunner: warning -- could not read script " + options.scriptPath + ": " + *script.unreadable);
 
@@ -172,7 +185,7 @@ int RenderRunner::run()
 
 void RenderRunner::writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference)
 {
-    const auto rendered = openAudioFileReader (resolvePath (options.outPath));
+    const auto rendered = openWrittenAudio (resolvePath (options.outPath));
     PlotInputs inputs { "Quorvella render: " + options.outPath + (reference != nullptr ? " against " + options.comparePath : juce::String()),
                         metrics, {}, reference };
 
@@ -193,7 +206,7 @@ void RenderRunner::writePlot (const juce::var& metrics, const std::vector<Script
 
 int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
 {
-    const auto rendered = openAudioFileReader (resolvePath (options.outPath));
+    const auto rendered = openWrittenAudio (resolvePath (options.outPath));
 
     if (rendered == nullptr)
     {

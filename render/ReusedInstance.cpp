@@ -1,5 +1,6 @@
 #include "ReusedInstance.h"
 
+#include "ControllerRest.h"
 #include "SynthSetup.h"
 
 namespace quorvella
@@ -14,8 +15,9 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
 {
     const Making making { options.synth.synthPath, options.synth.pluginName, options.sampleRate, options.blockSize, options.doublePrecision };
 
-    if (instance != nullptr && making == madeFor)
+    if (instance != nullptr && making == madeFor && ! replaceBeforeNext)
     {
+        bringControllersToRest (*instance, facts);
         instance->setStateInformation (firstState.getData(), static_cast<int> (firstState.getSize()));
         instance->releaseResources();
         instance->prepareToPlay (options.sampleRate, options.blockSize);
@@ -30,12 +32,19 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
             return nullptr;
 
         madeFor = making;
+        replaceBeforeNext = false;
         firstState.reset();
         instance->getStateInformation (firstState);
+        facts = controllerFactsOf (*instance);
     }
 
     applyPatchFile (*instance, options.synth, "RenderRunner", console);
     return instance.get();
+}
+
+void ReusedInstance::willPlay (const std::vector<ScriptEvent>& events)
+{
+    replaceBeforeNext = replaceBeforeNext || movesControllersBeyondRest (events, facts);
 }
 
 } // namespace quorvella

@@ -3,6 +3,7 @@
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "common/FileReplacement.h"
+#include "common/HeldCommits.h"
 
 #include <mutex>
 
@@ -97,11 +98,7 @@ std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOu
         return ExitCodes::notDone;
     }
 
-    const auto ending = platform::splitOffSupervisedCopy (limit.seconds,
-                                                          [&console] (const void* data, size_t size)
-                                                          {
-                                                              console.passOutputOn (juce::MemoryBlock (data, size));
-                                                          });
+    const auto ending = platform::splitOffSupervisedCopy (limit.seconds);
 
     if (ending.kind == platform::CopyEnding::Kind::isTheCopy || ending.kind == platform::CopyEnding::Kind::notStarted)
         return std::nullopt;
@@ -120,13 +117,29 @@ std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOu
 
     if (verdict.passesResultOn)
     {
+        // The result is accepted: the outputs the copy completed go in place with it, and being
+        // asked to end meanwhile waits until both are done, so that a printed result always means
+        // its outputs are in place.
+        const platform::InterruptionWatch whileCommitting;
+
+        if (const auto failed = carryOut (commitsFromText (ending.heldCommits)); ! failed.isEmpty())
+        {
+            for (const auto& target : failed)
+                console.printErrorLine (command.messagePrefix + ": could not put " + target.getFullPathName() + " in place");
+
+            return ExitCodes::notDone;
+        }
+
         if (! ending.result.isEmpty())
             console.passOutputOn (ending.result);
+
+        if (whileCommitting.signal() != 0)
+            platform::endAsInterrupted (whileCommitting.signal());
     }
     else
     {
-        // The copy was stopped before it could tidy up: its temporary files go now. (An output
-        // is moved over its target only once complete, so each target is as it was, or whole.)
+        // The copy was stopped before it could tidy up: its temporary files go now, and no output
+        // of it was put in place, so each target is as it was.
         for (const auto& file : command.protectedFiles)
             removeStaleTemporaryFiles (file);
 
@@ -141,9 +154,11 @@ int runAndReportToSupervisor (const std::function<int (ConsoleOutput&)>& command
     if (! platform::isSupervisedCopy())
         return command (console);
 
+    // The outputs too are held back: the supervisor puts them in place once it has the result.
     ResultHoldingConsole holding (console);
+    HeldCommits outputs;
     const auto exitCode = command (holding);
-    platform::reportSupervisedResult (exitCode, holding.heldOutput());
+    platform::reportSupervisedResult (exitCode, holding.heldOutput(), commitsToText (outputs.take()));
     return exitCode;
 }
 

@@ -47,8 +47,8 @@ SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String&
 
 /** Called first thing in the process, before the framework starts, so that a synth which
     hangs, crashes or ends the process cannot take the harness with it: the command runs in a
-    supervised copy of this process, which the harness waits for (up to the time limit), passing
-    the copy's standard output on as it is written; then it prints the result the copy reported
+    supervised copy of this process, which the harness waits for (up to the time limit), sharing
+    its standard output with it; then it prints the result the copy reported
     and returns its exit code — or reports the hang (exit 3), the crash or the unannounced end
     (exit 4) without the result, deletes the copy's temporary files and leaves every protected
     file as it was. A refused time limit returns 2. Returns nothing when the command is to run in

@@ -1,10 +1,15 @@
-// Whether preparing an instance again clears what it played before.
+// Whether a host's stop (controllers back at rest, the instance prepared again) clears what the
+// instance played before.
 
 #include "check/CheckFindings.h"
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "check/CheckVariation.h"
+#include "analysis/PitchEstimate.h"
 #include "common/ConsoleOutput.h"
+#include "render/ControllerRest.h"
+
+#include <algorithm>
 
 namespace quorvella
 {
@@ -26,12 +31,45 @@ namespace
         return loudest;
     }
 
+    // The stimulus with the controllers a host returns to rest moved away from it during the
+    // chord, as a player bends and holds: pitch bend up, modulation, the sustain pedal down and
+    // channel pressure; only those the plugin maps.
+    Stimulus withControllersMoved (Stimulus s, const ControllerFacts& facts)
+    {
+        const std::vector<ScriptEvent> moves {
+            { 100.0, juce::MidiMessage::pitchWheel (1, 16383) },
+            controllerAt (0.1, 1, 127),
+            controllerAt (0.1, 64, 127),
+            { 100.0, juce::MidiMessage::channelPressureChange (1, 100) },
+        };
+
+        for (const auto& move : moves)
+            if (facts.reaches (move.message))
+                s.events.push_back (move);
+
+        std::stable_sort (s.events.begin(), s.events.end(), [] (const ScriptEvent& a, const ScriptEvent& b) { return a.atMs < b.atMs; });
+        return s;
+    }
+
+    // Beyond this many cents from a fresh instance's, the chord's pitch shows a controller (a
+    // bend) that the stop did not return; a modulator that goes on moves it far less over the
+    // chord's time.
+    constexpr double pitchLimitCents = 20.0;
+
+    // The held chord's pitch (its common fundamental), from 0.1 s to 0.9 s.
+    std::optional<double> chordPitchHz (const juce::AudioBuffer<float>& audio)
+    {
+        const auto from = static_cast<int> (0.1 * checkRate), to = juce::jmin (audio.getNumSamples(), static_cast<int> (0.9 * checkRate));
+        const auto reading = estimatePitch (audio.getReadPointer (0, from), to - from, checkRate);
+        return reading.pitch.has_value() ? std::optional<double> (reading.pitch->hz) : std::nullopt;
+    }
+
     // Sound of an earlier render after the instance has been prepared again fails: heard without
     // any note, or sounding where a fresh instance is silent beyond what fresh instances already
     // differ by (voices that were not cleared, held back until the next note). Other state kept
     // across preparation (a free-running modulator, an envelope follower, a random generator),
     // which makes the next render louder or quieter while it sounds, is a warning, and fails from
-    // level 8.
+    // level 8; one that moves the pitch fails.
     CheckResult reset (const InstanceMaker& make, int level)
     {
         auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock), quietFresh = make (checkRate, checkBlock);
@@ -42,10 +80,12 @@ namespace
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto quietLength = static_cast<int> (0.5 * checkRate);
         const auto s = stimulus (*reused, checkRate, total, 1.0);
+        const auto facts = controllerFactsOf (*reused);
         const auto prepareAgain = [&] { reused->releaseResources(); reused->prepareToPlay (checkRate, checkBlock); };
         const auto loudnessLimit = loudnessLimitDb (level);
 
-        render (*reused, s, total, checkRate, checkBlock);
+        render (*reused, withControllersMoved (s, facts), total, checkRate, checkBlock);
+        bringControllersToRest (*reused, facts);
         prepareAgain();
         auto leftover = renderNothing (*reused, quietLength);
         const auto leftoverLevels = levelsOf (leftover), freshQuiet = levelsOf (renderNothing (*quietFresh, quietLength));
@@ -91,6 +131,38 @@ namespace
         const auto whereSilent = loudestWhereSilent (again, asNew);
         const auto leftoverSound = whereSilent > -60.0f + loudnessLimit + variation.loudnessDb;
         measured.getDynamicObject()->setProperty ("loudestWhereFreshIsSilentDbFs", static_cast<double> (whereSilent));
+        const auto pitchAgain = chordPitchHz (again), pitchAsNew = chordPitchHz (asNew);
+        const auto pitchCents = pitchAgain.has_value() && pitchAsNew.has_value() ? std::optional<double> (1200.0 * std::log2 (*pitchAgain / *pitchAsNew))
+                                                                                 : std::nullopt;
+        auto pitchAllowedCents = pitchLimitCents;
+        auto movedPitch = ! leftoverSound && (likeness == Likeness::soundsDifferent || likeness == Likeness::differsInDetail)
+                          && pitchCents.has_value() && std::abs (*pitchCents) > pitchLimitCents;
+        measured.getDynamicObject()->setProperty ("pitchDifferenceCents", pitchCents.has_value() ? juce::var (*pitchCents) : juce::var());
+
+        // An instrument that detunes its voices at random can read at another pitch from one
+        // fresh instance to the next: what another fresh one reads is the instrument's own.
+        if (movedPitch)
+        {
+            auto another = make (checkRate, checkBlock);
+
+            if (another == nullptr)
+                return notMade ("reset");
+
+            const auto pitchOfAnother = chordPitchHz (render (*another, s, total, checkRate, checkBlock));
+            const auto ownCents = pitchOfAnother.has_value() ? std::abs (1200.0 * std::log2 (*pitchOfAnother / *pitchAsNew)) : 1200.0;
+            pitchAllowedCents += ownCents;
+            movedPitch = std::abs (*pitchCents) > pitchAllowedCents;
+            measured.getDynamicObject()->setProperty ("freshPitchDifferenceCents", ownCents);
+        }
+
+        if (movedPitch)
+            return verdict ("reset", Verdict::failed,
+                            formatText ("prepared again, it plays %+.1f cents from a fresh instance (a controller such as the pitch bend kept "
+                                        "across the stop)", *pitchCents),
+                            measured,
+                            jsonObject ({ { "pitchDifferenceCentsAtMost", pitchAllowedCents } }),
+                            comparison (std::move (again), std::move (asNew), "the instance prepared again against a fresh one"));
+
         const auto v = leftoverSound ? Verdict::failed
                      : likeness == Likeness::soundsDifferent || likeness == Likeness::differsInDetail ? (failsOnSamples ? Verdict::failed : Verdict::warning)
                                                                                                        : Verdict::passed;
@@ -116,7 +188,8 @@ namespace
 
     // name, position in the suite, level it runs from, what it needs, when it passes, the check
     const CheckRegistration resetCheck ({ "reset", 80, 3, CheckNeeds::anyPlugin,
-                                          "prepared again after a render, an instance sounds as a fresh one, beyond the instrument's own variation",
+                                          "after a render that bends, modulates and holds the pedal, its controllers returned to rest and prepared again, "
+                                          "an instance sounds as a fresh one, beyond the instrument's own variation",
                                           reset });
 }
 

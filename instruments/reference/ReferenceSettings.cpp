@@ -13,7 +13,7 @@ namespace
                                            "invertedVelocity", "detunedOctave", "ignoresSustain", "ignoresAllNotesOff", "forgetsParameter",
                                            "underReportsTail", "stuckNote", "voiceOverflow", "crashesOnMono", "nanProgram",
                                            "silentFirstSecond", "racesParameters", "abruptNoteOff", "sharesState", "staleSampleRate",
-                                           "randomises", "wholeNumberGain" };
+                                           "randomises", "wholeNumberGain", "hangsOnRelease", "crashesOnRelease", "latchesPitchBend" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)

@@ -38,11 +38,15 @@ enum class OutputMode { stereo, left, silent, nan };
     Two more are designs: randomises starts each note at a random phase, up to 6 cents off and
     up to 1.5 dB louder or quieter (seeded anew in every instance), as analogue-modelling
     instruments do, and wholeNumberGain keeps the gain, which its parameter declares continuous,
-    at whole numbers (the nearest to what it is given), and saves it so. */
+    at whole numbers (the nearest to what it is given), and saves it so. Last, two faults of
+    the end: hangsOnRelease never returns from releaseResources (a host calls it when it stops
+    the plugin or lets it go), crashesOnRelease crashes there. And latchesPitchBend ignores a
+    pitch bend back to the centre (8192), as a bend kept until it moves elsewhere. */
 enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
                    invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
                    underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters,
-                   abruptNoteOff, sharesState, staleSampleRate, randomises, wholeNumberGain };
+                   abruptNoteOff, sharesState, staleSampleRate, randomises, wholeNumberGain, hangsOnRelease, crashesOnRelease,
+                   latchesPitchBend };
 
 /** How many times, in this process, an instance has been given the "sharesState" fault: state
     all instances share, as a table in static memory that each one's set-up rewrites. */

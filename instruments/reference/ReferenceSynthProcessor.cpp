@@ -169,12 +169,6 @@ void ReferenceSynthProcessor::prepareToPlay (double newSampleRate, int maximumBl
     delayPosition = 0;
 }
 
-void ReferenceSynthProcessor::releaseResources()
-{
-    if (static_cast<Fault> (faultIndex.load()) != Fault::keepsVoices)
-        synth.allNotesOff (0, false);
-}
-
 namespace
 {
     // A store through an address the compiler cannot know to be null, so that it really happens;
@@ -184,6 +178,21 @@ namespace
         static volatile std::uintptr_t address = 0;
         *reinterpret_cast<volatile int*> (address) = 1;
     }
+}
+
+void ReferenceSynthProcessor::releaseResources()
+{
+    const auto fault = static_cast<Fault> (faultIndex.load());
+
+    if (fault == Fault::hangsOnRelease)
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    if (fault == Fault::crashesOnRelease)
+        crashOnPurpose();
+
+    if (fault != Fault::keepsVoices)
+        synth.allNotesOff (0, false);
 }
 
 void ReferenceSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -436,7 +445,10 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<Sample>& buffer, int 
         case Fault::staleSampleRate:
         case Fault::randomises:
         case Fault::wholeNumberGain:
-            break;      // faults of playing and of the state: from the first sample on, elsewhere
+        case Fault::hangsOnRelease:
+        case Fault::crashesOnRelease:
+        case Fault::latchesPitchBend:
+            break;      // faults of playing, of the state and of the end: elsewhere
     }
 }
 

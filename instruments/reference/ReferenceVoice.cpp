@@ -147,6 +147,9 @@ void ReferenceSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
     if (fault == Fault::ignoresAllNotesOff && (m.isAllNotesOff() || m.isAllSoundOff()))
         return;
 
+    if (fault == Fault::latchesPitchBend && m.isPitchWheel() && m.getPitchWheelValue() == 8192)
+        return;
+
     if (m.isAllSoundOff())
         allNotesOff (m.getChannel(), false);
     else

@@ -26,6 +26,8 @@ TEST (BatchJobs, AJobsMembersBecomeItsRenderOptions)
         { R"({"params": ["Cutoff=0.25", "gain=1"], "inputWav": "in.wav"})", "line-1", { "--param=Cutoff=0.25", "--param=gain=1", "--input-wav=in.wav" } },
         { R"({"outChannels": "all", "timeSignature": "3/4", "precision": 64, "savePreset": "s.vstpreset"})", "line-1",
           { "--out-channels=all", "--time-signature=3/4", "--precision=64", "--save-preset=s.vstpreset" } },
+        { R"({"program": 1.0, "bitDepth": 16.0, "sampleRate": 4.41e4, "seconds": 2.0, "tempo": 90.5, "params": {"gain": 1.0}})", "line-1",
+          { "--program=1", "--bit-depth=16", "--sample-rate=44100", "--seconds=2", "--tempo=90.5", "--param=gain=1" } },
         { R"({})", "line-1", {} },
         { R"(  {"id": "a\"} [b\\"}  )", "a\"} [b\\", {} },
     };

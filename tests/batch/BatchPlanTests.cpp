@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace quorvella
 {
 
@@ -56,6 +58,7 @@ TEST (BatchPlan, AJobRunsWithTheCommandLinesOptionsThenItsOwnAndFilesOfItsOwn)
 TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
 {
     auto options = batchWith ({});
+    options.jobsPath = "jobs.jsonl";
     options.reportPath = "report.jsonl";
 
     const auto plan = planBatch (readJobLines (R"({"id": "a", "out": "a.wav"}
@@ -63,19 +66,21 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
 {"id": "c", "out": "c.wav", "plot": "report.jsonl"}
 {"id": "d", "out": "d.wav", "timeout": 0}
 {"id": "e"}
-{"id": "f"})"),
+{"id": "f"}
+{"id": "g", "out": "g.wav", "metrics": "./jobs.jsonl"})"),
                                  options, {});
 
     ASSERT_EQ (plan.toRender.size(), 2u);
     EXPECT_EQ (plan.toRender[0].job.id, "a");
     EXPECT_EQ (plan.toRender[1].job.id, "e");
 
-    ASSERT_EQ (plan.settled.size(), 4u);
+    ASSERT_EQ (plan.settled.size(), 5u);
     const std::pair<const char*, const char*> refused[] = {
         { "b", "its --metrics= file a.wav is also written by line 1" },
         { "c", "its --plot= file report.jsonl is also written by the batch's reports" },
         { "d", "RenderRunner: invalid --timeout= value 0: the time limit must be a positive number of seconds" },
         { "f", "its --out= file tasks/agent-results/agent-render.wav is also written by line 5" },
+        { "g", "its --metrics= file ./jobs.jsonl is the jobs file" },
     };
 
     for (size_t i = 0; i < std::size (refused); ++i)
@@ -83,6 +88,89 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
         EXPECT_EQ (plan.settled[i].id, refused[i].first);
         EXPECT_EQ (plan.settled[i].exitCode, ExitCodes::notDone);
         EXPECT_EQ (plan.settled[i].messages, juce::StringArray (refused[i].second));
+    }
+}
+
+// Two paths that reach one file through "..", or (where links can be made) a linked folder, are
+// one file.
+TEST (BatchPlan, PathsThatReachOneFileClashHoweverTheyAreSpelt)
+{
+    test::TempFolder work;
+    ASSERT_TRUE ((work / "o").createDirectory());
+
+    const auto at = [&] (const juce::String& relative) { return (work / relative).getFullPathName(); };
+    const auto separator = juce::File::getSeparatorString();
+    std::vector<juce::String> outs { at ("o/y.wav"), at ("o") + separator + ".." + separator + "o" + separator + "y.wav" };
+
+   #if ! JUCE_WINDOWS
+    ASSERT_TRUE ((work / "o").createSymbolicLink (work / "l", true));
+    outs.push_back (at ("l/y.wav"));
+   #endif
+
+    juce::String lines;
+
+    for (size_t i = 0; i < outs.size(); ++i)
+    {
+        auto* line = new juce::DynamicObject();
+        line->setProperty ("id", juce::String (static_cast<int> (i)));
+        line->setProperty ("out", outs[i]);
+        lines << juce::JSON::toString (juce::var (line), true) << "\n";
+    }
+
+    const auto plan = planBatch (readJobLines (lines), batchWith ({}), {});
+
+    ASSERT_EQ (plan.toRender.size(), 1u);
+    ASSERT_EQ (plan.settled.size(), outs.size() - 1);
+
+    for (size_t i = 1; i < outs.size(); ++i)
+        EXPECT_EQ (plan.settled[i - 1].messages, juce::StringArray ("its --out= file " + outs[i] + " is also written by line 1"));
+}
+
+// Each shard sees the whole file: a line that clashes with a line of another shard is refused by
+// the shard that takes it, just as the batch run whole refuses it, and the line it clashes with
+// renders in its own shard.
+TEST (BatchPlan, EveryShardPlansItsLinesAsTheWholeBatchWould)
+{
+    const auto lines = readJobLines (R"({"id": "a", "out": "a.wav"}
+{"id": "b", "out": "a.wav"}
+{"id": "c", "out": "c.wav", "timeout": 0}
+{"id": "d", "out": "d.wav", "metrics": "c.wav"}
+{"id": "e", "out": "e.wav", "plot": "c.wav"}
+{"id": "f", "out": "f.wav", "metrics": "b.json"}
+{"id": "g", "out": "f.wav"})");
+
+    // Each line's fate: rendered, or the reason it was refused.
+    const auto fates = [&] (std::optional<Shard> shard)
+    {
+        auto options = batchWith ({});
+        options.shard = shard;
+        const auto plan = planBatch (lines, options, {});
+        std::map<int, juce::String> fate;
+
+        for (const auto& planned : plan.toRender)
+            fate[planned.job.line] = "rendered";
+
+        for (const auto& result : plan.settled)
+            fate[result.line] = result.messages.joinIntoString (" | ");
+
+        return fate;
+    };
+
+    const auto whole = fates (std::nullopt);
+    EXPECT_EQ (whole.at (2), "its --out= file a.wav is also written by line 1");
+    EXPECT_EQ (whole.at (4), "rendered");
+    EXPECT_EQ (whole.at (5), "its --plot= file c.wav is also written by line 4");
+    EXPECT_EQ (whole.at (7), "its --out= file f.wav is also written by line 6");
+
+    for (const auto count : { 2, 3, 7 })
+    {
+        std::map<int, juce::String> together;
+
+        for (int index = 0; index < count; ++index)
+            for (const auto& [line, fate] : fates (Shard { index, count }))
+                EXPECT_TRUE (together.emplace (line, fate).second) << "line " << line << " in two shards";
+
+        EXPECT_EQ (together, whole) << count << " shards";
     }
 }
 

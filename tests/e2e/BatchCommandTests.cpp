@@ -95,7 +95,7 @@ TEST_F (Batch, EveryJobWritesWhatItsSingleRenderWritesWithFreshOrReusedInstances
     // Jobs that differ in rate, block size, depth, parameters, program, tail and length.
     const juce::StringArray jobs {
         job ("plain", ""),
-        job ("rate", "\"sampleRate\": 44100, \"blockSize\": 100, \"bitDepth\": 16"),
+        job ("rate", "\"sampleRate\": 4.41e4, \"blockSize\": 100.0, \"bitDepth\": 16.0"),
         job ("params", "\"params\": {\"gain\": 0.3, \"attack\": 0.9}, \"seconds\": 1.5"),
         job ("tail", "\"tail\": 2, \"seconds\": 0.5, \"params\": [\"attack=0.2\"]"),
         job ("plot", "\"plot\": \"renders/plot.png\", \"seconds\": 0.5, \"tempo\": 90"),
@@ -152,11 +152,34 @@ TEST_F (Batch, EveryJobWritesWhatItsSingleRenderWritesWithFreshOrReusedInstances
     }
 }
 
+// A reused instance gets its controllers back at rest before each job: a job after one that
+// bends, holds the pedal and turns the modulation up renders as on a fresh instance.
+TEST_F (Batch, AReusedInstanceStartsEachJobWithItsControllersAtRest)
+{
+    (work / "bent.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69}],
+                                              "midi": [{"atMs": 0, "message": [224, 127, 127]}, {"atMs": 0, "message": [176, 64, 127]},
+                                                       {"atMs": 0, "message": [176, 1, 127]}, {"atMs": 0, "message": [208, 100]}]})");
+    (work / "a4.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69}, {"atMs": 300, "type": "noteOff", "midi": 69}]})");
+
+    for (const auto& bundle : { test::referenceSynthBundle(), test::plainSynthBundle() })
+    {
+        SCOPED_TRACE (bundle.getFileName());
+        const auto batch = jobsFile ({ R"({"id": "bent", "script": "bent.json", "out": "bent.wav", "seconds": 0.5})",
+                                       R"({"id": "after", "script": "a4.json", "out": "after.wav", "seconds": 0.5})" });
+        const auto result = run ({ batch, synthOption (bundle), "--jobs=1", "--reuse-instance" });
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+        const auto fresh = run ({ "--render", synthOption (bundle), "--script=a4.json", "--seconds=0.5", "--out=fresh.wav" });
+        ASSERT_EQ (fresh.exitCode, 0) << fresh.standardError;
+        EXPECT_EQ (bytesOf ("after.wav"), bytesOf ("fresh.wav"));
+    }
+}
+
 TEST_F (Batch, SynthsThatHangCrashOrEndTheProcessAreReportedAndTheOtherJobsGoOn)
 {
     const auto batch = jobsFile ({ job ("good-1", ""), job ("hang", faultMember ("hang") + ", \"timeout\": 2"), job ("good-2", ""),
                                    job ("crash", faultMember ("crash")), job ("good-3", ""), job ("exit", faultMember ("exit")),
-                                   job ("good-4", "") });
+                                   job ("good-4", ""), job ("crash-at-end", faultMember ("crashesOnRelease")) });
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto result = run ({ batch, synthOption(), "--jobs=2", "--batch-report=report.jsonl" });
@@ -170,6 +193,9 @@ TEST_F (Batch, SynthsThatHangCrashOrEndTheProcessAreReportedAndTheOtherJobsGoOn)
         { "hang", "hung", 3, "RenderRunner: the synth did not finish within 2 s" },
         { "crash", "crashed", 4, "RenderRunner: the synth crashed (signal SIGSEGV)" },
         { "exit", "crashed", 4, "RenderRunner: the synth ended the process (exit code 0)" },
+        // Rendered, but crashed as its instance went, before the job could report: none of its
+        // outputs is put in place.
+        { "crash-at-end", "crashed", 4, "RenderRunner: the synth crashed (signal SIGSEGV)" },
     };
 
     for (const auto& [id, status, code, message] : expected)
@@ -190,16 +216,20 @@ TEST_F (Batch, SynthsThatHangCrashOrEndTheProcessAreReportedAndTheOtherJobsGoOn)
     }
 
     EXPECT_EQ (static_cast<int> (out.summary["hung"]), 1);
-    EXPECT_EQ (static_cast<int> (out.summary["crashed"]), 2);
+    EXPECT_EQ (static_cast<int> (out.summary["crashed"]), 3);
     EXPECT_EQ (static_cast<int> (out.summary["exitCode"]), 4);
-    EXPECT_EQ (juce::StringArray::fromLines ((work / "report.jsonl").loadFileAsString().trimEnd()).size(), 7);
+    EXPECT_EQ (static_cast<int> (out.summary["workers"]), 2);
+    EXPECT_EQ (static_cast<int> (out.summary["workersReplaced"]), 4);
+    EXPECT_EQ (juce::StringArray::fromLines ((work / "report.jsonl").loadFileAsString().trimEnd()).size(), 8);
     expectNoTemporaryFiles();
 }
 
 TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
 {
     const auto batch = jobsFile ({ job ("a", ""), "not json", "", job ("b", "\"bogus\": 1"), job ("a", "\"seconds\": 1"),
-                                   "{\"id\": \"c\", \"out\": \"renders/a.wav\"}", job ("d", "\"sampleRate\": 7") });
+                                   "{\"id\": \"c\", \"out\": \"renders/a.wav\"}", job ("d", "\"sampleRate\": 7"),
+                                   job ("e", "\"metrics\": \"jobs.jsonl\"") });
+    const auto jobsBefore = bytesOf ("jobs.jsonl");
 
     const auto result = run ({ batch, synthOption() });
     EXPECT_EQ (result.exitCode, 2);
@@ -210,6 +240,7 @@ TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
         { "b", 4, "unknown member \"bogus\"" },
         { "c", 6, "its --out= file renders/a.wav is also written by line 1" },
         { "d", 7, "RenderRunner: invalid --sample-rate= value 7: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "e", 8, "its --metrics= file jobs.jsonl is the jobs file" },
     };
 
     for (const auto& [id, line, message] : refused)
@@ -226,8 +257,9 @@ TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
     // The second "a" is refused for its id; the first renders.
     EXPECT_EQ (out.jobs.at ("a")["status"].toString(), "rendered");
     EXPECT_TRUE (juce::String (result.standardError).contains ("Batch: line 5 (a) failed, exit code 2: its id \"a\" is also line 1's"));
-    EXPECT_EQ (static_cast<int> (out.summary["jobs"]), 6);
+    EXPECT_EQ (static_cast<int> (out.summary["jobs"]), 7);
     EXPECT_EQ (static_cast<int> (out.summary["rendered"]), 1);
+    EXPECT_EQ (bytesOf ("jobs.jsonl"), jobsBefore);
 }
 
 TEST_F (Batch, AResumedBatchRendersOnlyWhatIsNotThereAlready)
@@ -272,7 +304,9 @@ TEST_F (Batch, ShardsSplitTheFileAndTheirReportsMakeTheWhole)
     for (int i = 0; i < 7; ++i)
         jobs.add (job ("j" + juce::String (i), "\"seconds\": 0.5"));
 
+    // Line 9 writes line 1's file: the shard that takes it refuses it, as the whole batch would.
     jobs.insert (3, "bad line");
+    jobs.add ("{\"id\": \"clash\", \"out\": \"renders/j0.wav\"}");
     const auto batch = jobsFile (jobs);
 
     std::map<int, juce::String> lines;
@@ -281,7 +315,7 @@ TEST_F (Batch, ShardsSplitTheFileAndTheirReportsMakeTheWhole)
     {
         const auto report = "shard-" + std::to_string (shard) + ".jsonl";
         const auto result = run ({ batch, synthOption(), "--shard=" + std::to_string (shard) + "/3", "--batch-report=" + report });
-        EXPECT_EQ (result.exitCode, shard == 0 ? 2 : 0) << result.standardError;
+        EXPECT_EQ (result.exitCode, shard == 1 ? 0 : 2) << result.standardError;
 
         for (const auto& line : juce::StringArray::fromLines ((work / report).loadFileAsString().trimEnd()))
         {
@@ -291,10 +325,11 @@ TEST_F (Batch, ShardsSplitTheFileAndTheirReportsMakeTheWhole)
         }
     }
 
-    ASSERT_EQ (lines.size(), 8u);
+    ASSERT_EQ (lines.size(), 9u);
     EXPECT_EQ (lines.begin()->first, 1);
-    EXPECT_EQ (lines.rbegin()->first, 8);
+    EXPECT_EQ (lines.rbegin()->first, 9);
     EXPECT_EQ (juce::JSON::parse (lines[4])["status"].toString(), "failed");
+    EXPECT_EQ (juce::JSON::parse (lines[9])["messages"][0].toString(), "its --out= file renders/j0.wav is also written by line 1");
 }
 
 TEST_F (Batch, AStoppedBatchStopsItsWorkersTidiesUpAndKeepsTheReportOfWhatFinished)
@@ -383,9 +418,14 @@ TEST_F (Batch, RefusedOptionsStopTheBatchBeforeAnythingRenders)
         { { "--batch=missing.jsonl" }, "Batch: could not read jobs file missing.jsonl: the file does not exist\n" },
         { { "--batch=" }, "Batch: invalid --batch= value: the jobs file must be named\n" },
         { { "--batch=latin1.jsonl" }, "Batch: could not read jobs file latin1.jsonl: it is not UTF-8 text\n" },
+        { { "--batch=jobs.jsonl", "--batch-report=jobs.jsonl" }, "Batch: --batch-report= names the jobs file jobs.jsonl: a report needs a file of its own\n" },
+        { { "--batch=jobs.jsonl", "--junit=./jobs.jsonl" }, "Batch: --junit= names the jobs file ./jobs.jsonl: a report needs a file of its own\n" },
+        { { "--batch=jobs.jsonl", "--batch-report=latin1.jsonl", "--resume" },
+          "Batch: could not read batch report latin1.jsonl to resume from: it is not UTF-8 text\n" },
     };
 
     (work / "latin1.jsonl").replaceWithData ("{\"id\": \"caf\xe9\"}\n", 15);
+    const auto jobsBefore = bytesOf ("jobs.jsonl");
 
     for (const auto& [arguments, message] : cases)
     {
@@ -398,6 +438,121 @@ TEST_F (Batch, RefusedOptionsStopTheBatchBeforeAnythingRenders)
     }
 
     EXPECT_FALSE ((work / "renders").exists());
+    EXPECT_EQ (bytesOf ("jobs.jsonl"), jobsBefore);
+}
+
+TEST_F (Batch, ASecondBatchIsRefusedTheReportsTheFirstIsWriting)
+{
+    const auto hanging = jobsFile ({ job ("hang", faultMember ("hang")) });
+    const auto quick = jobsFile ({ job ("quick", "\"seconds\": 0.2") }, "quick.jsonl");
+    ASSERT_TRUE ((work / "report.xml").createSymbolicLink (work / "link.xml", true));
+    auto first = start ({ hanging, synthOption(), "--batch-report=report.jsonl", "--junit=report.xml" });
+
+    // The first batch's job has begun writing: the batch holds its reports from before that.
+    ASSERT_TRUE (test::waitUntil ([&] { return (work / "renders").findChildFiles (juce::File::findFiles, false, "*.tmp").size() == 1; }, 30000));
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "--batch-report=report.jsonl", "Batch: another batch is writing the batch report report.jsonl: each batch needs reports of its own\n" },
+        { "--junit=./report.xml", "Batch: another batch is writing the JUnit report ./report.xml: each batch needs reports of its own\n" },
+        { "--junit=link.xml", "Batch: another batch is writing the JUnit report link.xml: each batch needs reports of its own\n" },
+    };
+
+    for (const auto& [report, message] : cases)
+    {
+        const auto second = run ({ quick, synthOption(), report });
+        EXPECT_EQ (second.exitCode, 2) << report;
+        EXPECT_EQ (second.standardError, message);
+        EXPECT_EQ (second.standardOutput, "");
+        EXPECT_FALSE ((work / "renders/quick.wav").exists());
+    }
+
+    first->sendSignal (SIGTERM);
+    EXPECT_FALSE (first->wait().timedOut);
+
+    // Once the first batch has ended, another may write its reports; no lock is left behind.
+    const auto after = run ({ quick, synthOption(), "--batch-report=report.jsonl", "--junit=report.xml" });
+    EXPECT_EQ (after.exitCode, 0) << after.standardError;
+    EXPECT_EQ (work.path().findChildFiles (juce::File::findFiles, true, "*lock*").size(), 0);
+}
+
+TEST_F (Batch, WorkersThatCannotBeStartedLeaveTheirJobsToThoseThatRun)
+{
+    juce::StringArray jobs;
+
+    for (int i = 0; i < 64; ++i)
+        jobs.add (job ("j" + juce::String (i), "\"seconds\": 0.1"));
+
+    const auto batch = jobsFile (jobs);
+
+    // Too few file descriptors for 64 workers: each takes two of the batch's.
+    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "ulimit -n 40 && exec \"$0\" \"$@\"",
+                                                                test::harnessExecutable().getFullPathName().toStdString(), batch,
+                                                                synthOption(), "--jobs=64" })->wait();
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto summary = printed (result.standardOutput).summary;
+    const auto workers = static_cast<int> (summary["workers"]);
+    EXPECT_EQ (static_cast<int> (summary["rendered"]), 64);
+    EXPECT_GE (workers, 1);
+    EXPECT_LT (workers, 64);
+    EXPECT_EQ (result.standardError, formatText ("Batch: warning -- %d of the 64 workers could not be started; the jobs went to the %d that were\n",
+                                                 64 - workers, workers).toStdString());
+}
+
+TEST_F (Batch, AStandardOutputThatCannotBeWrittenFailsTheBatchAndTheRendersStay)
+{
+    const auto batch = jobsFile ({ job ("a", "\"seconds\": 0.2") });
+    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "exec \"$0\" \"$@\" > /dev/full",
+                                                                test::harnessExecutable().getFullPathName().toStdString(), batch,
+                                                                synthOption(), "--batch-report=report.jsonl" })->wait();
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (result.standardError, "Batch: could not write the job lines and the summary to standard output\n");
+    EXPECT_TRUE ((work / "renders/a.wav").existsAsFile());
+    EXPECT_EQ (juce::JSON::parse ((work / "report.jsonl").loadFileAsString())["status"].toString(), "rendered");
+}
+
+TEST_F (Batch, ABatchWithNoJobsToRunSaysSo)
+{
+    jobsFile ({ job ("a", "\"seconds\": 0.2") });
+    jobsFile ({ "", "  " }, "empty.jsonl");
+
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        { { "--batch=empty.jsonl" }, "Batch: warning -- no jobs to run: the jobs file empty.jsonl holds none\n" },
+        { { "--batch=empty.jsonl", "--shard=0/2" }, "Batch: warning -- no jobs to run: the jobs file empty.jsonl holds none\n" },
+        { { "--batch=jobs.jsonl", "--shard=1/2" }, "Batch: warning -- no jobs to run: shard 1/2 takes none of the 1 in jobs.jsonl\n" },
+    };
+
+    for (const auto& [arguments, message] : cases)
+    {
+        auto withSynth = arguments;
+        withSynth.push_back (synthOption());
+        const auto result = run (withSynth);
+        EXPECT_EQ (result.exitCode, 0) << message;
+        EXPECT_EQ (result.standardError, message);
+        EXPECT_EQ (static_cast<int> (printed (result.standardOutput).summary["jobs"]), 0) << message;
+    }
+}
+
+// A worker ends by being killed (at the batch's end, or after its synth hung or crashed), so it
+// cannot delete the stand-in bundle it made for a bundle that names its class only in Unicode: the
+// batch deletes what its ended workers made.
+TEST_F (Batch, WorkersLeaveNoStandInBundlesInTheTemporaryFolder)
+{
+    const auto temporary = work / "tmp";
+    ASSERT_TRUE (temporary.createDirectory());
+
+    juce::StringArray jobs { job ("crash", faultMember ("crash")) };
+
+    for (int i = 0; i < 6; ++i)
+        jobs.add (job ("j" + juce::String (i), "\"seconds\": 0.2"));
+
+    const auto result = run ({ jobsFile (jobs), synthOption (test::referenceUnicodeBundle()), "--jobs=4" },
+                             { { "TMPDIR", temporary.getFullPathName().toStdString() } });
+    ASSERT_EQ (result.exitCode, 4) << result.standardError;
+    EXPECT_EQ (static_cast<int> (printed (result.standardOutput).summary["rendered"]), 6);
+
+    for (const auto& left : temporary.findChildFiles (juce::File::findFilesAndDirectories, false))
+        ADD_FAILURE() << left.getFullPathName();
 }
 
 } // namespace quorvella

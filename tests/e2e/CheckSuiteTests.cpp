@@ -154,6 +154,9 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
           { { "sustain", "ignores CC 64: with the pedal down, the released note sounded as without it" } } },
         { R"({"fault": "ignoresAllNotesOff"})", { "--check-only=allNotesOff,sustain" },
           { { "allNotesOff", "ignores CC 123: after All Notes Off the chord did not end" } } },
+        // A bend back to the centre ignored: what the host's stop should return stays bent.
+        { R"({"fault": "latchesPitchBend"})", { "--check-only=reset,tuning" },
+          { { "reset", "prepared again, it plays +199.8 cents from a fresh instance (a controller such as the pitch bend kept across the stop)" } } },
         { R"({"fault": "forgetsParameter"})", { "--check-only=stateParameters,state,parameters" },
           { { "stateParameters", "the restored state changed \"release\" (" }, { "state", "the restored state sounds different" } } },
         { R"({"fault": "underReportsTail"})", { "--check-only=tail,release" },
@@ -305,21 +308,20 @@ TEST_F (CheckSuite, DesignsOfRealInstrumentsPassTheDefaultLevel)
 }
 
 // A check whose copy of the harness cannot be started fails with the reason; the others still
-// run, the report is written and the suite exits 6. The harness is given room for three more open
-// files than it starts with: too few for a copy's pipes, enough for the report.
+// run, the report is written and the suite exits 6. The harness runs where the system refuses
+// every program it starts.
 TEST_F (CheckSuite, ACheckThatCannotStartFailsAndTheOthersRun)
 {
-    const auto harness = test::harnessExecutable().getFullPathName().toStdString();
-    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "ulimit -n $(( $(ls /proc/$$/fd | wc -l) + 3 )); exec \"$0\" \"$@\"", harness, "--check", synthOption(),
-                                                                "--check-only=renders,silence", "--report=report.json" })->wait();
+    const auto result = startProgram (test::execRefusingLauncher(), { test::harnessExecutable().getFullPathName().toStdString(), "--check", synthOption(),
+                                                                     "--check-only=renders,silence,deterministic", "--report=report.json" })->wait();
     EXPECT_EQ (result.exitCode, 6) << result.standardError;
 
     const auto report = juce::JSON::parse (work / "report.json");
     const auto checks = checksOf (report);
-    ASSERT_EQ (checks.size(), 2u) << result.standardError;
+    ASSERT_EQ (checks.size(), 3u) << result.standardError;
 
     for (const auto& [name, check] : checks)
-        EXPECT_TRUE (check["failure"].toString().startsWith ("its copy of the harness could not be started: ")) << name << ": " << check["failure"].toString();
+        EXPECT_EQ (check["failure"].toString(), "its copy of the harness could not be started: Permission denied") << name;
 }
 
 // The instrument with programs: each is played, and chosen again after the next one; one that

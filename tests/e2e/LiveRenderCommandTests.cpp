@@ -139,6 +139,22 @@ TEST_F (LiveRenderCommand, FailuresAndWarnings)
                                          "render-live: warning -- could not write metrics file plain/m.json\n");
 }
 
+// Standard output and error as one stream (a terminal, 2>&1): the lines come in the order the
+// render wrote them.
+TEST_F (LiveRenderCommand, LinesKeepTheirOrderWhereBothStreamsAreOne)
+{
+    const auto result = startProgram (juce::File ("/bin/sh"), { "-c", "exec \"$0\" \"$@\" 2>&1", test::harnessExecutable().getFullPathName().toStdString(),
+                                                                "--render-live", synthOption(), "--patch=nothing.json", "--seconds=0.1" })
+                            ->wait();
+    ASSERT_EQ (result.exitCode, 0) << result.standardOutput;
+
+    const auto printed = lines (result.standardOutput);
+    ASSERT_GE (printed.size(), 3) << result.standardOutput;
+    EXPECT_TRUE (printed[0].startsWith ("[synth] hosted: ")) << result.standardOutput;
+    EXPECT_EQ (printed[1], "render-live: warning -- could not apply preset nothing.json");
+    EXPECT_TRUE (printed[2].startsWith ("[render-live] prepared synth at ")) << result.standardOutput;
+}
+
 TEST_F (LiveRenderCommand, LiveRenderWinsOverRender)
 {
     for (const auto& order : { std::vector<std::string> { "--render", "--render-live" }, std::vector<std::string> { "--render-live", "--render" } })

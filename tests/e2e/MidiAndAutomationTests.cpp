@@ -4,6 +4,7 @@
 #include "HarnessProcess.h"
 
 #include "analysis/RenderMetrics.h"
+#include "common/ConsoleOutput.h"
 #include "support/AudioFiles.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,6 +17,20 @@ namespace quorvella
 namespace
 {
     constexpr double rate = 48000.0;
+
+    // The bytes of a format 1 MIDI file of these tracks, 480 ticks a quarter note.
+    juce::MemoryBlock midiFileOf (std::initializer_list<juce::MidiMessageSequence> tracks)
+    {
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+
+        for (const auto& track : tracks)
+            file.addTrack (track);
+
+        juce::MemoryOutputStream out;
+        file.writeTo (out, 1);
+        return out.getMemoryBlock();
+    }
 
     // The committed MIDI file: 480 ticks a quarter, 120 bpm, then 60 bpm from tick 960 (1 s).
     // Track 2 plays A4 on channel 2 from 0 s, bends it up two semitones at 0.5 s and back at
@@ -31,14 +46,7 @@ namespace
         music.addEvent (juce::MidiMessage::controllerEvent (2, 64, 127), 1200);
         music.addEvent (juce::MidiMessage::noteOff (2, 69), 1440);
         music.addEvent (juce::MidiMessage::controllerEvent (2, 64, 0), 1920);
-
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (480);
-        file.addTrack (tempo);
-        file.addTrack (music);
-        juce::MemoryOutputStream out;
-        file.writeTo (out, 1);
-        return out.getMemoryBlock();
+        return midiFileOf ({ tempo, music });
     }
 
     const juce::File committedMidiFile()
@@ -64,6 +72,16 @@ namespace
             std::vector<std::string> arguments { "--render", synthOption(), "--out=out.wav" };
             arguments.insert (arguments.end(), extra.begin(), extra.end());
             return run (arguments);
+        }
+
+        // The bytes of the WAV file a render with these options writes.
+        juce::MemoryBlock renderedWav (std::vector<std::string> extra)
+        {
+            const auto result = render (std::move (extra));
+            EXPECT_EQ (result.exitCode, 0) << result.standardError;
+            juce::MemoryBlock bytes;
+            (work / "out.wav").loadFileAsData (bytes);
+            return bytes;
         }
     };
 }
@@ -168,6 +186,102 @@ TEST_F (MidiAndAutomation, MidiFilesPlayUnderTheirTempoMapAlongWithTheScript)
         EXPECT_EQ (result.standardOutput, "");
         EXPECT_FALSE ((work / "out.wav").exists()) << name;
     }
+}
+
+// Chunks of types other than a track's, where writers keep data of their own, are skipped
+// wherever they are in the file: the file plays as it does without them.
+TEST_F (MidiAndAutomation, ChunksOfOtherTypesInAMidiFileAreSkipped)
+{
+    // The committed file's chunks: its header, then its two tracks.
+    const auto file = bendAndSustainFile();
+    const auto* bytes = static_cast<const char*> (file.getData());
+    std::vector<juce::MemoryBlock> chunks;
+
+    for (size_t at = 0; at < file.getSize(); at += chunks.back().getSize())
+        chunks.emplace_back (bytes + at, 8 + juce::ByteOrder::bigEndianInt (bytes + at + 4));
+
+    ASSERT_EQ (chunks.size(), 3u);
+    const auto plain = renderedWav ({ "--midi=" + committedMidiFile().getFullPathName().toStdString() });
+
+    // Read as a track, its running status would have no status before it.
+    const juce::MemoryBlock other ("XFIH\0\0\0\x03\0\x3c\x64", 11);
+
+    const std::pair<int, const char*> places[] = { { 1, "before the tracks" }, { 2, "between them" }, { 3, "after them" } };
+
+    for (const auto& [place, name] : places)
+    {
+        auto withOther = chunks;
+        withOther.insert (withOther.begin() + place, other);
+        juce::MemoryOutputStream out;
+
+        for (const auto& chunk : withOther)
+            out << chunk;
+
+        (work / "other.mid").replaceWithData (out.getData(), out.getDataSize());
+        EXPECT_EQ (renderedWav ({ "--midi=other.mid" }), plain) << name;
+    }
+}
+
+// Notes at one time play in the script's order, as a MIDI file's do: a key let go and struck
+// again at one time sounds again, however many events the script holds.
+TEST_F (MidiAndAutomation, ScriptEventsAtOneTimeKeepTheirOrder)
+{
+    // C4 and E4 struck every 125 ms (120 ticks at 120 bpm), each let go as it is struck again.
+    juce::StringArray events;
+    juce::MidiMessageSequence track;
+
+    for (int strike = 0; strike <= 8; ++strike)
+    {
+        for (const auto key : { 60, 64 })
+        {
+            if (strike > 0)
+            {
+                events.add (formatText (R"({"atMs": %d, "type": "noteOff", "midi": %d})", strike * 125, key));
+                track.addEvent (juce::MidiMessage::noteOff (1, key), strike * 120);
+            }
+
+            if (strike < 8)
+            {
+                events.add (formatText (R"({"atMs": %d, "midi": %d})", strike * 125, key));
+                track.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), strike * 120);
+            }
+        }
+    }
+
+    (work / "strikes.json").replaceWithText ("{\"events\": [" + events.joinIntoString (", ") + "]}");
+    const auto file = midiFileOf ({ track });
+    (work / "strikes.mid").replaceWithData (file.getData(), file.getSize());
+
+    EXPECT_EQ (renderedWav ({ "--script=strikes.json", "--seconds=1.5" }), renderedWav ({ "--midi=strikes.mid", "--seconds=1.5" }));
+}
+
+// A VST3 plugin takes controllers, pressure and pitch bend only through its MIDI mapping. To one
+// without a mapping they are not sent (the framework's host would set the parameter with ID 0,
+// the volume here, in their place), and the render says so.
+TEST_F (MidiAndAutomation, ControllersReachAVst3PluginOnlyThroughItsMidiMapping)
+{
+    (work / "plain.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69}, {"atMs": 400, "type": "noteOff", "midi": 69}]})");
+    (work / "moved.json").replaceWithText (R"({"events": [{"atMs": 0, "midi": 69}, {"atMs": 400, "type": "noteOff", "midi": 69}],
+                                               "midi": [{"atMs": 0, "message": [176, 7, 0]}, {"atMs": 100, "message": [224, 127, 127]}]})");
+
+    const auto plainSynth = synthOption (test::plainSynthBundle());
+    const auto wavOf = [&] (const char* script, const char* pluginClass, const std::string& expectedErrors)
+    {
+        const auto result = run ({ "--render", plainSynth, std::string ("--plugin=") + pluginClass, std::string ("--script=") + script,
+                                   "--seconds=0.5", "--out=out.wav" });
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_EQ (result.standardError, expectedErrors);
+        juce::MemoryBlock bytes;
+        (work / "out.wav").loadFileAsData (bytes);
+        return bytes;
+    };
+
+    EXPECT_EQ (wavOf ("moved.json", "PlainSynth Unmapped", "RenderRunner: warning -- 2 controller, channel-pressure and pitch-bend messages "
+                                                           "skipped: the plugin has no MIDI mapping, through which alone a VST3 plugin receives them\n"),
+               wavOf ("plain.json", "PlainSynth Unmapped", ""));
+
+    // With a mapping they reach it: the bend is heard.
+    EXPECT_NE (wavOf ("moved.json", "PlainSynth", ""), wavOf ("plain.json", "PlainSynth", ""));
 }
 
 // The render gives the plugin a host's transport: a MIDI file's tempo and time-signature map, or

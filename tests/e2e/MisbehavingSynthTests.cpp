@@ -32,12 +32,14 @@ namespace
         {
             (work / "out.wav").replaceWithText ("earlier wav");
             (work / "metrics.json").replaceWithText ("earlier metrics");
+            (work / "plot.png").replaceWithText ("earlier plot");
         }
 
         void expectEarlierOutputsIntact()
         {
             EXPECT_EQ ((work / "out.wav").loadFileAsString(), "earlier wav");
             EXPECT_EQ ((work / "metrics.json").loadFileAsString(), "earlier metrics");
+            EXPECT_EQ ((work / "plot.png").loadFileAsString(), "earlier plot");
             EXPECT_TRUE (temporaryFiles().isEmpty()) << temporaryFiles().joinIntoString (" ");
         }
 
@@ -74,6 +76,10 @@ TEST_F (MisbehavingSynth, HangsCrashesAndEndsOfTheProcessAreReportedAndChangeNoO
         { "--render-live", "hang",  "--timeout=1",   3, "render-live: the synth did not finish within 1 s\n" },
         { "--render-live", "crash", "",              4, "render-live: the synth crashed (signal SIGSEGV)\n" },
         { "--render-live", "exit",  "",              4, "render-live: the synth ended the process (exit code 0)\n" },
+        // At the end, once every output is written: they are put in place only with the result.
+        { "--render",      "hangsOnRelease",   "--timeout=3", 3, "RenderRunner: the synth did not finish within 3 s\n" },
+        { "--render",      "crashesOnRelease", "",            4, "RenderRunner: the synth crashed (signal SIGSEGV)\n" },
+        { "--render-live", "crashesOnRelease", "",            4, "render-live: the synth crashed (signal SIGSEGV)\n" },
     };
 
     // What the live render prints before it plays reaches standard output as it is printed; the
@@ -89,7 +95,7 @@ TEST_F (MisbehavingSynth, HangsCrashesAndEndsOfTheProcessAreReportedAndChangeNoO
         // The fault starts part-way, once the outputs are being written.
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto result = run ({ c.mode, synthOption(), faultPatch (c.fault, 200), c.timeout, "--seconds=2",
-                                   "--out=out.wav", "--metrics=metrics.json" });
+                                   "--out=out.wav", "--metrics=metrics.json", c.mode == std::string ("--render") ? "--plot=plot.png" : "" });
         const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
         EXPECT_EQ (result.exitCode, c.exitCode);

@@ -5,10 +5,14 @@
 
 #include "HarnessProcess.h"
 
+#include "platform/FileSystem.h"
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace quorvella
@@ -56,6 +60,16 @@ namespace
         static juce::String statusLine (const test::ProcessResult& result)
         {
             return juce::String (result.standardError).trimEnd();
+        }
+
+        // Whether a thread of the process is waiting in flock(), as the kernel shows it.
+        static bool waitsForAFileLock (pid_t process)
+        {
+            for (const auto& task : juce::File ("/proc/" + juce::String (process) + "/task").findChildFiles (juce::File::findDirectories, false))
+                if (task.getChildFile ("syscall").loadFileAsString().upToFirstOccurrenceOf (" ", false, false) == juce::String (SYS_flock))
+                    return true;
+
+            return false;
         }
     };
 }
@@ -144,6 +158,80 @@ TEST_F (OutputFiles, TwoOutputsNamingOneFileAreRefusedBeforeRendering)
     }
 }
 
+// Two outputs are one file when the system reaches one file through their paths: every symbolic
+// link followed, in the folders too, a link's text read from where the link is, and ".." taken
+// from where the links before it lead; folders that do not exist yet are taken as they are.
+// Outputs that only look alike stay allowed, and each is written where the system finds it.
+TEST_F (OutputFiles, OutputsAreTheFilesTheSystemReachesThroughEveryLink)
+{
+    ASSERT_TRUE ((work / "o/sub").createDirectory());
+    ASSERT_EQ (::symlink (path ("o").c_str(), path ("l").c_str()), 0);
+    ASSERT_EQ (::symlink ("l", path ("ll").c_str()), 0);
+    ASSERT_EQ (::symlink ("o/sub", path ("d").c_str()), 0);
+    ASSERT_EQ (::symlink ("../real.json", path ("o/sub/m.json").c_str()), 0);
+
+    // A refused pair names the file both would be (which stays unwritten); an allowed one, where
+    // the WAV file and the metrics go.
+    struct Case { const char* out; const char* metrics; bool refused; const char* wavAt; const char* metricsAt; };
+    const Case cases[] = {
+        { "o/a.wav",     "l/a.wav",        true,  "o/a.wav",     nullptr },
+        { "o/b.wav",     "ll/b.wav",       true,  "o/b.wav",     nullptr },
+        { "o/c.wav",     "d/../c.wav",     true,  "o/c.wav",     nullptr },
+        { "o/d.wav",     "o/sub/../d.wav", true,  "o/d.wav",     nullptr },
+        { "o/new/e.wav", "l/new/e.wav",    true,  "o/new",       nullptr },
+        { "o/real.json", "d/m.json",       true,  "o/real.json", nullptr },
+        { "f.wav",       "d/../f.wav",     false, "f.wav",       "o/f.wav" },
+        { "o/g.wav",     "o/sub/g.wav",    false, "o/g.wav",     "o/sub/g.wav" },
+        { "h.wav",       "d/m.json",       false, "h.wav",       "o/real.json" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("--out=") + c.out + " --metrics=" + c.metrics);
+        const auto result = run (render ({ std::string ("--out=") + c.out, std::string ("--metrics=") + c.metrics }));
+
+        if (c.refused)
+        {
+            EXPECT_EQ (result.exitCode, 2);
+            EXPECT_EQ (statusLine (result), juce::String ("RenderRunner: --out= and --metrics= both name ") + c.metrics
+                                                + ": each output needs a file of its own");
+            EXPECT_FALSE ((work / c.wavAt).exists());
+            continue;
+        }
+
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE ((work / c.wavAt).loadFileAsString().startsWith ("RIFF"));
+        EXPECT_TRUE (juce::JSON::parse ((work / c.metricsAt).loadFileAsString()).hasProperty ("peakDbFs"));
+    }
+
+    EXPECT_FALSE ((work / "real.json").exists());
+    EXPECT_TRUE ((work / "o/sub/m.json").isSymbolicLink());
+}
+
+// A run's outputs go in place while no other run of the harness puts its own (which a test holds
+// up here): two runs writing the same files leave one run's WAV and metrics, never a mix.
+TEST_F (OutputFiles, OutputsGoInPlaceWhileNoOtherRunPutsItsOwn)
+{
+    const auto temporary = work / "tmp";
+    ASSERT_TRUE (temporary.createDirectory());
+    ASSERT_TRUE ((work / "a.wav").replaceWithText ("old"));
+
+    auto other = std::make_unique<platform::FileLock> (temporary.getChildFile ("quorvella-outputs.lock"));
+    ASSERT_EQ (other->state(), platform::FileLock::State::held);
+
+    const auto harness = start (render ({ "--out=a.wav", "--metrics=a.json" }), { { "TMPDIR", temporary.getFullPathName().toStdString() } });
+    ASSERT_TRUE (test::waitUntil ([&] { return waitsForAFileLock (harness->processId()); }, 120000)) << harness->threadStacks();
+
+    EXPECT_EQ ((work / "a.wav").loadFileAsString(), "old");
+    EXPECT_FALSE ((work / "a.json").exists());
+
+    other.reset();
+    const auto result = harness->wait();
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_GT ((work / "a.wav").getSize(), 10000);
+    EXPECT_TRUE ((work / "a.json").existsAsFile());
+}
+
 TEST_F (OutputFiles, InputsThatAreNotRegularFilesAreRefusedNotWaitedOn)
 {
     const auto pipe = fifo ("pipe");
@@ -190,7 +278,8 @@ TEST_F (OutputFiles, AReplacedFileKeepsItsPermissionsAndOwner)
 }
 
 // As a user without privileges (nobody): a file the user may not write is refused as writing it
-// would be, and one the user may write in a folder the user may not is written where it is.
+// would be, and one the user may write in a folder the user may not is written where it is, once
+// complete and the render's result known: a render that hangs at its end leaves it as it was.
 TEST_F (OutputFiles, PermissionsAreThoseOfWritingTheFile)
 {
     if (::access ("/usr/bin/setpriv", X_OK) != 0)
@@ -206,11 +295,12 @@ TEST_F (OutputFiles, PermissionsAreThoseOfWritingTheFile)
     ASSERT_TRUE (closed.getChildFile ("writable.wav").replaceWithText ("earlier"));
     ASSERT_EQ (::chmod (closed.getChildFile ("writable.wav").getFullPathName().toRawUTF8(), 0666), 0);
 
-    const auto asNobody = [&] (const juce::File& out)
+    const auto asNobody = [&] (const juce::File& out, std::vector<std::string> extra = {})
     {
         std::vector<std::string> arguments { "--reuid=65534", "--regid=65534", "--clear-groups", test::harnessExecutable().getFullPathName().toStdString() };
+        extra.insert (extra.begin(), { "--out=" + out.getFullPathName().toStdString(), "--metrics=" });
 
-        for (const auto& argument : render ({ "--out=" + out.getFullPathName().toStdString(), "--metrics=" }))
+        for (const auto& argument : render (extra))
             arguments.push_back (argument);
 
         return startProgram (juce::File ("/usr/bin/setpriv"), arguments, { { "HOME", open.getFullPathName().toStdString() } })->wait();
@@ -220,6 +310,11 @@ TEST_F (OutputFiles, PermissionsAreThoseOfWritingTheFile)
     EXPECT_EQ (refused.exitCode, 2);
     EXPECT_EQ (statusLine (refused), "RenderRunner: failed to write WAV: " + open.getChildFile ("read-only.wav").getFullPathName());
     EXPECT_EQ (open.getChildFile ("read-only.wav").loadFileAsString(), "earlier");
+
+    const auto hungAtTheEnd = asNobody (closed.getChildFile ("writable.wav"),
+                                        { referencePatch ("hangs-on-release.json", R"({"fault": "hangsOnRelease"})"), "--timeout=3" });
+    EXPECT_EQ (hungAtTheEnd.exitCode, 3) << hungAtTheEnd.standardError;
+    EXPECT_EQ (closed.getChildFile ("writable.wav").loadFileAsString(), "earlier");
 
     const auto inPlace = asNobody (closed.getChildFile ("writable.wav"));
     EXPECT_EQ (inPlace.exitCode, 0) << inPlace.standardError;

@@ -15,6 +15,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace quorvella
 {
 
@@ -799,6 +801,57 @@ TEST_F (RenderControl, TheTailRunsUntilTheOutputHasBeenQuietOrItsLimit)
     }
 }
 
+// While the tail runs the samples wait in a spool file of the render's own in the temporary
+// folder: nothing that anyone may put there under a fixed name (a folder, a pipe) stops a render,
+// the spool goes when the render ends, and those that killed runs left go with the next one made.
+TEST_F (RenderControl, TheTailsSpoolIsAFileOfTheRendersOwn)
+{
+    const auto blockers = work / "blockers", pipes = work / "pipes";
+    ASSERT_TRUE (blockers.getChildFile ("quorvella-render.spool").createDirectory());
+    ASSERT_TRUE (blockers.getChildFile ("quorvella-spool-1-0.tmp").replaceWithText ("a running process's"));
+    ASSERT_TRUE (blockers.getChildFile ("quorvella-spool-999999999-0.tmp").replaceWithText ("left by a killed run"));
+    ASSERT_TRUE (pipes.createDirectory());
+    ASSERT_EQ (::mkfifo (pipes.getChildFile ("quorvella-render.spool").getFullPathName().toRawUTF8(), 0666), 0);
+
+    for (const auto& temporary : { blockers, pipes })
+    {
+        SCOPED_TRACE (temporary.getFileName());
+        const auto before = temporary.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+        const auto result = run ({ "--render", synthOption(), noteAt (0.0), "--seconds=0.2", "--tail=0.3", "--out=tail.wav" },
+                                 { { "TMPDIR", temporary.getFullPathName().toStdString() } });
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_NEAR (static_cast<double> (juce::JSON::parse (juce::String (result.standardOutput))["durationS"]), 0.5, 1.0e-6);
+
+        // Only the killed run's spool went.
+        const auto left = temporary.findChildFiles (juce::File::findFilesAndDirectories, false);
+        EXPECT_EQ (left.size(), temporary == blockers ? before - 1 : before);
+        EXPECT_FALSE (temporary.getChildFile ("quorvella-spool-999999999-0.tmp").exists());
+    }
+
+    EXPECT_EQ (blockers.getChildFile ("quorvella-spool-1-0.tmp").loadFileAsString(), "a running process's");
+}
+
+// A temporary folder that the environment names but that does not exist is not made: the stand-in
+// bundle and the tail's spool go to the system's own (/tmp), and the renders work.
+TEST_F (RenderControl, AMissingTemporaryFolderIsNotMade)
+{
+    const std::map<std::string, std::optional<std::string>> environment { { "TMPDIR", (work / "missing/tmp").getFullPathName().toStdString() } };
+
+    const std::vector<std::string> renders[] = {
+        { "--render", synthOption (test::referenceUnicodeBundle()), noteAt (0.0), "--seconds=0.3", "--out=unicode.wav" },
+        { "--render", synthOption(), noteAt (0.0), "--seconds=0.2", "--tail=0.3", "--out=tail.wav" },
+    };
+
+    for (const auto& arguments : renders)
+    {
+        SCOPED_TRACE (arguments.back());
+        const auto result = run (arguments, environment);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_GT ((work / juce::String (arguments.back()).fromFirstOccurrenceOf ("=", false, false)).getSize(), 1000);
+        EXPECT_FALSE ((work / "missing").exists());
+    }
+}
+
 TEST_F (RenderControl, ProgressIsShownOnATerminalOnly)
 {
     // A render long enough to run for more than a second: one sample per block.
@@ -871,6 +924,21 @@ TEST_F (RenderControl, ComparingWithAReferenceRender)
     EXPECT_EQ (missing.exitCode, 2);
     EXPECT_EQ (missing.standardError, "RenderRunner: could not read reference audio missing.wav\n");
     EXPECT_FALSE ((work / "never.wav").exists());
+}
+
+// A name the report holds may have a character that XML cannot (here a control character in the
+// WAV file's name): the report shows it as its escape and stays a file that XML readers take.
+TEST_F (RenderControl, TheComparisonsJUnitReportHoldsOnlyWhatXmlAllows)
+{
+    ASSERT_EQ (run ({ "--render", synthOption(), "--seconds=0.2", "--out=reference.wav" }).exitCode, 0);
+    const auto result = run ({ "--render", synthOption(), "--seconds=0.2", "--out=a\x01" "b.wav", "--compare=reference.wav", "--junit=junit.xml" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto report = (work / "junit.xml").loadFileAsString();
+    EXPECT_FALSE (report.contains ("&#1;")) << report;
+    const auto junit = juce::parseXML (report);
+    ASSERT_NE (junit, nullptr);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getChildByName ("testcase")->getStringAttribute ("name"), R"(compare a\u0001b.wav with reference.wav)");
 }
 
 TEST_F (RenderControl, PlotsShowTheWaveformWhereTheSoundIs)

@@ -150,8 +150,16 @@ TEST (MidiFileEvents, InvalidFilesAreRefusedWithTheirReason)
     };
     auto truncatedTrack = header (0, 1, 0x01, 0xe0);
     truncatedTrack.append ("MTrk\0\0\0\x10\0\x90\x3c\x64", 12);
-    auto trailingBytes = smf ({ sequence ({ at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0) }) }, 0, 96);
-    trailingBytes.append ("xyz", 3);
+    // A file of one track, and bytes after it.
+    const auto followedBy = [] (const char* bytes, size_t size)
+    {
+        auto file = smf ({ sequence ({ at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0) }) }, 0, 96);
+        file.append (bytes, size);
+        return file;
+    };
+    // No track at all, only a chunk of another type.
+    auto noTrack = header (0, 1, 0x01, 0xe0);
+    noTrack.append ("XFIH\0\0\0\x02" "ab", 10);
 
     struct Case { juce::MemoryBlock bytes; const char* problem; };
     const Case cases[] = {
@@ -165,8 +173,12 @@ TEST (MidiFileEvents, InvalidFilesAreRefusedWithTheirReason)
         { header (1, 1, 0xe7, 0x00), "its SMPTE time division is 0 ticks per frame" },
         { header (1, 1, 0xf0, 0x04), "its SMPTE time division names 16 frames per second (24, 25, 29 or 30 expected)" },
         { truncatedTrack, "its track chunk 1 runs past the end of the file" },
-        { trailingBytes, "bytes follow the 1 track chunk that its header announces" },
+        { followedBy ("xyz", 3), "bytes follow the 1 track chunk that its header announces" },
+        { followedBy ("JUNK\0\0", 6), "bytes follow the 1 track chunk that its header announces" },
+        { followedBy ("MTrk\0\0\0\0", 8), "bytes follow the 1 track chunk that its header announces" },
+        { followedBy ("JUNK\0\0\0\x10" "ab", 10), "its unknown chunk 1 runs past the end of the file" },
         { header (1, 3, 0x01, 0xe0), "its header announces 3 track chunks, but the file holds 0" },
+        { noTrack, "its header announces 1 track chunk, but the file holds 0" },
         // Inside a track: each would drop the rest of the track if it were read on.
         { withTrack ({ 0, 0x3c, 0x64, 0, 0x90, 0x3c, 0 }),
           "track 1: a data byte where the first event's status byte should be (running status with none before) (byte 1 of the track)" },

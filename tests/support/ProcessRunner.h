@@ -47,6 +47,9 @@ public:
     /** Ends the program at once (SIGKILL), leaving it no chance to tidy up. */
     void killOutright();
 
+    /** The program's process ID. */
+    pid_t processId() const noexcept { return pid; }
+
     /** Every thread's call stack in the running program, as the debugger shows them (for the
         message of a test that found the program stuck); empty when they cannot be had. */
     std::string threadStacks() const;

@@ -17,4 +17,8 @@ juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR)
 
 bool harnessCountsAllocations()       { return QUORVELLA_HARNESS_COUNTS_ALLOCATIONS; }
 
+#if JUCE_LINUX
+juce::File execRefusingLauncher()     { return juce::File (QUORVELLA_EXEC_REFUSING_LAUNCHER); }
+#endif
+
 } // namespace quorvella::test

@@ -27,6 +27,11 @@ bool harnessCountsAllocations();
 #if JUCE_LINUX
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */
 inline juce::File thirdPartyBundle()         { return juce::File ("/usr/lib/vst3/ZamEQ2.vst3"); }
+
+/** A program that starts the program given it as its first argument, with the rest as that
+    program's arguments, under a seccomp filter that refuses every program the started one tries to
+    start in turn (EACCES). */
+juce::File execRefusingLauncher();
 #endif
 
 } // namespace quorvella::test
