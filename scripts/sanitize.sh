@@ -26,7 +26,10 @@ if [ "$which" = address ] || [ "$which" = all ]; then
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:handle_segv=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$suppressions/leaks.supp:print_suppressions=0"
-    ctest --test-dir build-asan --output-on-failure -j2 -LE wine
+    # The batch whose workers run out of file descriptors stays out: UndefinedBehaviorSanitizer
+    # reads an object's type through a pipe of its own, and with no descriptor left it reports
+    # every virtual call it checks as one on an invalid object.
+    ctest --test-dir build-asan --output-on-failure -j2 -LE wine -E '^Batch\.WorkersThatCannotBeStartedLeaveTheirJobsToThoseThatRun$'
 fi
 
 if [ "$which" = thread ] || [ "$which" = all ]; then
