@@ -22,8 +22,7 @@ int main (int argc, char** argv)
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    juce::AudioPluginFormatManager formats;
-    quorvella::addHostedFormats (formats);
+    quorvella::HostedFormats formats;
     auto plugin = quorvella::loadSynthForRender (formats, argv[1], sampleRate, blockSize);
 
     if (plugin == nullptr)

@@ -24,13 +24,12 @@ namespace
     // files of its audio, when they are asked for).
     int runOneCheck (const juce::String& name, const CheckOptions& options, ConsoleOutput& console)
     {
-        juce::AudioPluginFormatManager formatManager;
-        addHostedFormats (formatManager);
+        HostedFormats formats;
         std::optional<juce::String> refusal;
 
         const InstanceMaker::Make make = [&] (double sampleRate, int blockSize) -> std::unique_ptr<juce::AudioPluginInstance>
         {
-            auto instance = loadSynthAndPatch (formatManager, options.synth, sampleRate, blockSize, "CheckRunner", console);
+            auto instance = loadSynthAndPatch (formats, options.synth, sampleRate, blockSize, "CheckRunner", console);
 
             if (instance != nullptr && (refusal = applySynthSettings (*instance, options.synth)).has_value())
                 return nullptr;

@@ -68,6 +68,7 @@ function(quorvella_add_juce_modules target)
             JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
             JUCE_MODAL_LOOPS_PERMITTED=1
             JUCE_PLUGINHOST_VST3=1
+            JUCE_PLUGINHOST_LV2=1
             ${QUORVELLA_PLATFORM_DEFINITIONS}
             JUCE_USE_FLAC=1
             JUCE_USE_OGGVORBIS=1)

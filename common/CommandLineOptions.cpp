@@ -27,7 +27,7 @@ namespace
         { platform::supervisedCopyArgument, K::prefix, M::any, O::first, V::text, quotesKept,
           "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },
 
-        { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle to load (default: the located synthesizer)" },
+        { "--synth=",       K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 bundle, LV2 bundle folder or lv2:URI to load (default: the located synthesizer)" },
         { "--patch=",       K::prefix, M::render, O::last, V::path,   quotesKept, "patch file applied after loading" },
         { "--preset=",      K::prefix, M::render, O::last, V::path,   quotesKept, "VST3 preset file (.vstpreset) loaded after the patch, before --program= and --param=" },
         { "--script=",      K::prefix, M::render, O::last, V::path,   quotesKept, "event script (default: no events)" },

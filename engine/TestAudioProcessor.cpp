@@ -22,7 +22,6 @@ TestAudioProcessor::TestAudioProcessor (bool shouldOpenDevice,
       console (consoleToUse),
       midiInputs (std::move (midiInputBackend))
 {
-    addHostedFormats (formatManager);
     midiCollector.reset (44100.0);
 
     if (! openDevice)
@@ -60,7 +59,7 @@ TestAudioProcessor::~TestAudioProcessor()
 
 bool TestAudioProcessor::loadSynth (const juce::File& bundle)
 {
-    auto instance = createHostedInstance (formatManager, bundle.getFullPathName(), sampleRate, blockSize, Processing::realtime);
+    auto instance = createHostedInstance (formats, bundle.getFullPathName(), sampleRate, blockSize, Processing::realtime);
 
     if (instance == nullptr)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConsoleOutput.h"
+#include "hosting/HostedFormat.h"
 #include "platform/NativeMidiInput.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -144,7 +145,7 @@ public:
     std::vector<OpenedMidiInput> openedMidiInputs;
     juce::StringArray busyMidiInputs;
     juce::AudioDeviceManager deviceManager;
-    juce::AudioPluginFormatManager formatManager;
+    HostedFormats formats;
     std::unique_ptr<juce::AudioPluginInstance> synth;
     juce::MidiKeyboardState keyboardState;
     juce::MidiMessageCollector midiCollector;

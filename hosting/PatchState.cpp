@@ -26,6 +26,17 @@ juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentSt
     return wrapped;
 }
 
+namespace
+{
+    // An LV2 plugin's state is what its state interface saves, as the framework's LV2 host gives
+    // it whole (a Turtle document); a VST3 plugin's is its component state.
+    bool keepsLv2State (juce::AudioProcessor& processor)
+    {
+        const auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (&processor);
+        return plugin != nullptr && plugin->getPluginDescription().pluginFormatName == "LV2";
+    }
+}
+
 bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
 {
     if (instance == nullptr || patchPath.isEmpty())
@@ -46,7 +57,8 @@ bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
     if (payload.isEmpty())
         return false;
 
-    const auto state = wrapAsVst3ComponentState (decodePatchPayload (payload));
+    const auto decoded = decodePatchPayload (payload);
+    const auto state = keepsLv2State (*instance) ? decoded : wrapAsVst3ComponentState (decoded);
     instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     return true;
 }
@@ -55,6 +67,17 @@ std::optional<juce::String> patchTextOf (juce::AudioProcessor& instance)
 {
     juce::MemoryBlock wrapped;
     instance.getStateInformation (wrapped);
+
+    if (keepsLv2State (instance))
+    {
+        if (wrapped.isEmpty())
+            return std::nullopt;
+
+        auto patch = std::make_unique<juce::DynamicObject>();
+        patch->setProperty ("payload", juce::Base64::toBase64 (wrapped.getData(), wrapped.getSize()));
+        return toJsonText (juce::var (patch.release())) + "\n";
+    }
+
     const auto state = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), static_cast<int> (wrapped.getSize()));
     const auto* component = state != nullptr && state->hasTagName ("VST3PluginState") ? state->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock componentState;

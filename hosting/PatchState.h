@@ -17,15 +17,16 @@ juce::MemoryBlock decodePatchPayload (const juce::String& base64Text);
 juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentState);
 
 /** Reads a patch file (a JSON object whose "payload" member is the Base64 of the plugin's
-    component state) and hands the decoded state to the instance. Returns false, leaving the
+    state: a VST3 plugin's component state, or the state an LV2 plugin's state interface saves,
+    as the framework's LV2 host gives it) and hands the decoded state to the instance. Returns false, leaving the
     instance untouched, when instance is null, the path is empty or names no regular file (a pipe
     is not waited on), the file is not a JSON object, or the payload is absent or empty. Prints
     nothing. */
 bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath);
 
-/** The instance's component state as the text of a patch file ({"payload": "<Base64>"}), the
-    state applyPatch hands back; nothing when the instance does not give its state in the
-    framework's VST3 wrapping. */
+/** The instance's state as the text of a patch file ({"payload": "<Base64>"}), the state
+    applyPatch hands back; nothing when a VST3 instance does not give its state in the framework's
+    VST3 wrapping, or an LV2 one gives none. */
 std::optional<juce::String> patchTextOf (juce::AudioProcessor& instance);
 
 } // namespace quorvella

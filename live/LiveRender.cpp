@@ -102,7 +102,8 @@ namespace
         if (! engine->loadSynth (resolvePath (settings.synthPath)))
         {
             console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
-            printLoadProblem (console, "render-live", settings.synthPath);
+            HostedFormats formats;
+            printLoadProblem (formats, console, "render-live", settings.synthPath);
             return ExitCodes::synthNotLoaded;
         }
 

@@ -1,6 +1,7 @@
 #include "AllocationCount.h"
 
 #include <algorithm>
+#include <string>
 
 #if ! defined (_WIN32)
  #include <dlfcn.h>
@@ -80,6 +81,40 @@ LoadedCode LoadedCode::ofLibraryHolding (const void* address)
    #endif
 
     return code;
+}
+
+std::vector<const void*> functionsExportedAs (const char* name)
+{
+    std::vector<const void*> found;
+
+   #if ! defined (_WIN32)
+    std::vector<std::string> libraries;
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             static_cast<std::vector<std::string>*> (data)->push_back (info->dlpi_name);
+
+                         return 0;
+                     },
+                     &libraries);
+
+    // Each library is asked through a handle of its own, which only a loaded one gives.
+    for (const auto& library : libraries)
+    {
+        if (auto* handle = dlopen (library.c_str(), RTLD_LAZY | RTLD_NOLOAD))
+        {
+            if (const auto* function = dlsym (handle, name); function != nullptr && std::find (found.begin(), found.end(), function) == found.end())
+                found.push_back (function);
+
+            dlclose (handle);
+        }
+    }
+   #else
+    (void) name;
+   #endif
+
+    return found;
 }
 
 bool LoadedCode::contains (const void* address) const noexcept

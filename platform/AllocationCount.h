@@ -41,6 +41,11 @@ private:
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;     // [start, end)
 };
 
+/** The function each loaded library (the executable aside) exports under this name, such as
+    the entry point that every plugin library of one format shares; none where the libraries
+    cannot be listed (Windows). */
+std::vector<const void*> functionsExportedAs (const char* name);
+
 /** Counts the calling thread's heap allocations while it lives, those whose caller lies in the
     given code (a hosted plugin's library) apart from the others. One at a time per thread. */
 class ScopedAllocationCount

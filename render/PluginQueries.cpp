@@ -66,6 +66,11 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
         const auto* description = classes[i];
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("name", description->name);
+
+        // An LV2 plugin is also named by its URI ("--synth=lv2:URI").
+        if (description->pluginFormatName == "LV2")
+            entry->setProperty ("uri", description->fileOrIdentifier);
+
         entry->setProperty ("category", description->category);
         entry->setProperty ("instrument", description->isInstrument);
         entry->setProperty ("manufacturer", description->manufacturerName);
@@ -108,25 +113,22 @@ namespace
     int listPlugins (const RenderOptions& options, ConsoleOutput& console)
     {
         const auto& synthPath = options.synth.synthPath;
-        const auto bundle = resolvePath (synthPath);
-        const auto classes = synthPath.isNotEmpty() && bundle.exists() ? findPluginClasses (bundle.getFullPathName())
-                                                                       : juce::OwnedArray<juce::PluginDescription>();
+        HostedFormats formats;
+        const auto classes = findPluginClasses (formats, synthPath);
 
         if (classes.isEmpty())
         {
             console.printErrorLine ("RenderRunner: failed to load synth plugin");
-            printLoadProblem (console, "RenderRunner", synthPath);
+            printLoadProblem (formats, console, "RenderRunner", synthPath);
             return ExitCodes::synthNotLoaded;
         }
 
         // Each class is made once, as the render would make it, for the latency it reports.
-        juce::AudioPluginFormatManager formatManager;
-        addHostedFormats (formatManager);
         std::vector<std::optional<int>> latencies;
 
         for (const auto* description : classes)
         {
-            const auto instance = loadSynthForRender (formatManager, synthPath, options.sampleRate, options.blockSize, description->name);
+            const auto instance = loadSynthForRender (formats, synthPath, options.sampleRate, options.blockSize, description->name);
             latencies.push_back (instance != nullptr ? std::optional<int> (PluginLatency (*instance).now()) : std::nullopt);
         }
 
@@ -137,10 +139,9 @@ namespace
     // The synth loaded, patched and given its preset as the render would, described.
     int describeLoaded (const RenderOptions& options, ConsoleOutput& console, juce::var (*describe) (juce::AudioPluginInstance&))
     {
-        juce::AudioPluginFormatManager formatManager;
-        addHostedFormats (formatManager);
+        HostedFormats formats;
 
-        const auto instance = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
+        const auto instance = loadSynthAndPatch (formats, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
 
         if (instance == nullptr)
             return ExitCodes::synthNotLoaded;

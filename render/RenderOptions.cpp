@@ -4,6 +4,7 @@
 #include "WarmUp.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
+#include "hosting/HostedFormat.h"
 #include "hosting/SynthLocator.h"
 
 namespace quorvella
@@ -170,6 +171,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
         options.refusals.insert (0, formatText ("invalid --seconds= value %g: the length must be a finite number of seconds, "
                                                 "not negative, and at most %d samples at %.0f Hz",
                                                 static_cast<double> (options.seconds), std::numeric_limits<int>::max(), options.sampleRate));
+
+    // VST3 presets are a VST3 plugin's; an LV2 plugin's state goes in a patch file.
+    if (formatOfPath (options.synth.synthPath) == PluginFormat::lv2)
+    {
+        if (options.synth.presetPath.isNotEmpty())
+            options.refusals.add ("--preset= reads a VST3 preset, which an LV2 plugin has none of: --patch= gives it a state saved with --save-patch=");
+
+        if (options.savePresetPath.isNotEmpty())
+            options.refusals.add ("--save-preset= writes a VST3 preset, which an LV2 plugin has none of: --save-patch= saves its state");
+    }
 
     if (const auto clash = outputsNamingOneFile (renderOutputTargets (options)))
         options.refusals.add (*clash + ": each output needs a file of its own");

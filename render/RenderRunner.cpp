@@ -85,12 +85,11 @@ int RenderRunner::run()
         return ExitCodes::notDone;
     }
 
-    juce::AudioPluginFormatManager formatManager;
-    addHostedFormats (formatManager);
+    HostedFormats formats;
 
     std::unique_ptr<juce::AudioPluginInstance> fresh;
     auto* instance = reused != nullptr ? reused->instanceFor (options, console)
-                                       : (fresh = loadSynthAndPatch (formatManager, options.synth, options.sampleRate, options.blockSize,
+                                       : (fresh = loadSynthAndPatch (formats, options.synth, options.sampleRate, options.blockSize,
                                                                      "RenderRunner", console,
                                                                      options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32))
                                              .get();
@@ -168,7 +167,7 @@ int RenderRunner::run()
     }
 
     // Once the render is done, so that a second instance cannot touch it.
-    const auto saved = saveStartingState (formatManager);
+    const auto saved = saveStartingState (formats);
     const auto json = toJsonText (*metrics);
 
     if (options.metricsPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.metricsPath), json))
@@ -233,7 +232,7 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
     return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
 }
 
-bool RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatManager)
+bool RenderRunner::saveStartingState (HostedFormats& formats)
 {
     if (options.savePresetPath.isEmpty() && options.savePatchPath.isEmpty())
         return true;
@@ -242,7 +241,7 @@ bool RenderRunner::saveStartingState (juce::AudioPluginFormatManager& formatMana
     // is handed the parameter changes in a block of silence first (a plugin whose processor and
     // controller are apart keeps them in its state only then): the render stays as it is without
     // saving.
-    auto twin = loadSynthForRender (formatManager, options.synth.synthPath, options.sampleRate, options.blockSize, options.synth.pluginName);
+    auto twin = loadSynthForRender (formats, options.synth.synthPath, options.sampleRate, options.blockSize, options.synth.pluginName);
 
     if (twin != nullptr && options.synth.patchPath.isNotEmpty())
         applyPatch (twin.get(), options.synth.patchPath);

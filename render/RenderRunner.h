@@ -4,6 +4,7 @@
 #include "MidiFileEvents.h"
 #include "RenderOptions.h"
 #include "Transport.h"
+#include "hosting/HostedFormat.h"
 #include "supervision/Command.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -50,7 +51,7 @@ private:
     /** Writes the --save-preset= and --save-patch= files of the state the render started from,
         taken from a second instance set up the same way once the render is done. False, after a
         message for each, when one of them could not be written. */
-    bool saveStartingState (juce::AudioPluginFormatManager&);
+    bool saveStartingState (HostedFormats&);
 
     /** The number of channels the WAV holds: 2 without --out-channels=, else the count it gives
         or all the plugin's output channels; nothing, after a message, when the plugin has fewer

@@ -8,7 +8,6 @@ namespace quorvella
 
 ReusedInstance::ReusedInstance()
 {
-    addHostedFormats (formatManager);
 }
 
 juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& options, ConsoleOutput& console)
@@ -25,7 +24,7 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
     else
     {
         instance.reset();
-        instance = loadSynth (formatManager, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
+        instance = loadSynth (formats, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
                               options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32);
 
         if (instance == nullptr)

@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 
 #include "hosting/ControllerFacts.h"
+#include "hosting/HostedFormat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,7 @@ public:
 private:
     using Making = std::tuple<juce::String, juce::String, double, int, bool>; // synth, class, rate, block size, 64-bit
 
-    juce::AudioPluginFormatManager formatManager;
+    HostedFormats formats;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     Making madeFor;
     juce::MemoryBlock firstState;

@@ -88,16 +88,14 @@ void deliverParameterChanges (juce::AudioProcessor& processor, int blockSize)
     processor.processBlock (silence, noEvents);
 }
 
-juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className)
+juce::String missingPluginClassMessage (HostedFormats& formats, const juce::String& bundlePath, const juce::String& className)
 {
-    const auto bundle = resolvePath (bundlePath);
-
-    if (className.isEmpty() || bundlePath.isEmpty() || ! bundle.exists())
+    if (className.isEmpty() || bundlePath.isEmpty())
         return {};
 
     juce::StringArray names;
 
-    for (const auto* description : findPluginClasses (bundle.getFullPathName()))
+    for (const auto* description : findPluginClasses (formats, bundlePath))
         names.add ("\"" + description->name + "\"");
 
     if (names.isEmpty() || names.contains ("\"" + className + "\""))
@@ -106,28 +104,28 @@ juce::String missingPluginClassMessage (const juce::String& bundlePath, const ju
     return "no plugin class named \"" + className + "\" in " + bundlePath + "; it holds " + names.joinIntoString (", ");
 }
 
-void printLoadProblem (ConsoleOutput& console, const juce::String& messagePrefix, const juce::String& bundlePath)
+void printLoadProblem (HostedFormats& formats, ConsoleOutput& console, const juce::String& messagePrefix, const juce::String& bundlePath)
 {
     if (bundlePath.isNotEmpty())
-        console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + platform::vst3ModuleProblem (resolvePath (bundlePath)));
+        console.printErrorLine (messagePrefix + ": " + bundlePath + ": " + formats.formatFor (bundlePath).loadProblem (bundlePath));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadSynth (juce::AudioPluginFormatManager& formatManager,
+std::unique_ptr<juce::AudioPluginInstance> loadSynth (HostedFormats& formats,
                                                       const SynthChoice& options,
                                                       double sampleRate, int blockSize,
                                                       const juce::String& messagePrefix,
                                                       ConsoleOutput& console,
                                                       SamplePrecision precision)
 {
-    auto instance = loadSynthForRender (formatManager, options.synthPath, sampleRate, blockSize, options.pluginName, precision);
+    auto instance = loadSynthForRender (formats, options.synthPath, sampleRate, blockSize, options.pluginName, precision);
 
     if (instance == nullptr)
     {
-        const auto missingClass = missingPluginClassMessage (options.synthPath, options.pluginName);
+        const auto missingClass = missingPluginClassMessage (formats, options.synthPath, options.pluginName);
         console.printErrorLine (messagePrefix + ": " + (missingClass.isNotEmpty() ? missingClass : "failed to load synth plugin"));
 
         if (missingClass.isEmpty())
-            printLoadProblem (console, messagePrefix, options.synthPath);
+            printLoadProblem (formats, console, messagePrefix, options.synthPath);
     }
 
     return instance;
@@ -139,14 +137,14 @@ void applyPatchFile (juce::AudioPluginInstance& instance, const SynthChoice& opt
         console.printErrorLine (messagePrefix + ": warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager& formatManager,
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (HostedFormats& formats,
                                                               const SynthChoice& options,
                                                               double sampleRate, int blockSize,
                                                               const juce::String& messagePrefix,
                                                               ConsoleOutput& console,
                                                               SamplePrecision precision)
 {
-    auto instance = loadSynth (formatManager, options, sampleRate, blockSize, messagePrefix, console, precision);
+    auto instance = loadSynth (formats, options, sampleRate, blockSize, messagePrefix, console, precision);
 
     if (instance != nullptr)
         applyPatchFile (*instance, options, messagePrefix, console);

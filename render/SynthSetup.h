@@ -37,16 +37,16 @@ void deliverParameterChanges (juce::AudioProcessor&, int blockSize);
 
 /** The message for a bundle that loads but holds no class of the wanted name, listing the
     names it holds; empty when no name was asked for or the bundle holds none at all. */
-juce::String missingPluginClassMessage (const juce::String& bundlePath, const juce::String& className);
+juce::String missingPluginClassMessage (HostedFormats&, const juce::String& bundlePath, const juce::String& className);
 
 /** After the message that a bundle did not load, the line that says why ("PREFIX: PATH: it holds
     no library for this system (...)"); nothing for an empty path. */
-void printLoadProblem (ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
+void printLoadProblem (HostedFormats&, ConsoleOutput&, const juce::String& messagePrefix, const juce::String& bundlePath);
 
 /** Loads the chosen synth's class as the render does, prepared for the rate, block size and
     precision (double only where the plugin has it); when it does not load, says why on the
     console and returns nothing. Messages start with the mode's prefix. */
-std::unique_ptr<juce::AudioPluginInstance> loadSynth (juce::AudioPluginFormatManager&, const SynthChoice&,
+std::unique_ptr<juce::AudioPluginInstance> loadSynth (HostedFormats&, const SynthChoice&,
                                                       double sampleRate, int blockSize,
                                                       const juce::String& messagePrefix, ConsoleOutput&,
                                                       SamplePrecision = SamplePrecision::bits32);
@@ -59,7 +59,7 @@ void applyPatchFile (juce::AudioPluginInstance&, const SynthChoice&, const juce:
     applies the patch, warning on the console when it cannot (the parameter settings are the
     caller's to apply); when the synth does not load, says why on the console and returns
     nothing. Messages start with the mode's prefix ("RenderRunner", "CheckRunner"). */
-std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (juce::AudioPluginFormatManager&, const SynthChoice&,
+std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (HostedFormats&, const SynthChoice&,
                                                               double sampleRate, int blockSize,
                                                               const juce::String& messagePrefix, ConsoleOutput&,
                                                               SamplePrecision = SamplePrecision::bits32);

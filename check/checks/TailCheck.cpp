@@ -33,6 +33,10 @@ namespace
         if (plugin == nullptr)
             return notMade ("tail");
 
+        // The host cannot ask an LV2 plugin for a tail: the format has no way to report one.
+        if (plugin->getPluginDescription().pluginFormatName == "LV2")
+            return notApplicable ("tail", "an LV2 plugin has no way to report its tail");
+
         // Off every block's and 16-sample stretch's start, as the controller checks' events: a
         // note-off an instrument drops there is blockSize's to judge, not this check's.
         constexpr double releasedAt = offGridHalfSecond;

@@ -33,8 +33,7 @@ TEST (ControllerFacts, HiddenParametersAndMappedControllersAreThePluginsOwn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.pluginClass);
-        juce::AudioPluginFormatManager formats;
-        addHostedFormats (formats);
+        quorvella::HostedFormats formats;
         const auto instance = loadSynthForRender (formats, c.bundle.getFullPathName(), 48000.0, 512, c.pluginClass);
         ASSERT_NE (instance, nullptr);
 

@@ -35,7 +35,6 @@ namespace
     {
         PatchFixture()
         {
-            addHostedFormats (formats);
             instance = loadSynthForRender (formats, test::referenceSynthBundle().getFullPathName(), 48000.0, 512);
         }
 
@@ -47,7 +46,7 @@ namespace
         }
 
         test::TempFolder temp;
-        juce::AudioPluginFormatManager formats;
+        quorvella::HostedFormats formats;
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 }

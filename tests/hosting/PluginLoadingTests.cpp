@@ -12,8 +12,7 @@ namespace
 {
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& path)
     {
-        juce::AudioPluginFormatManager formats;
-        addHostedFormats (formats);
+        quorvella::HostedFormats formats;
         return loadSynthForRender (formats, path, 48000.0, 512);
     }
 }

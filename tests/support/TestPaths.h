@@ -28,6 +28,9 @@ bool harnessCountsAllocations();
 /** A VST3 bundle that nobody on this project wrote (Debian's zam-plugins): a mono equaliser. */
 inline juce::File thirdPartyBundle()         { return juce::File ("/usr/lib/vst3/ZamEQ2.vst3"); }
 
+/** The reference instrument's LV2 build: the same sources as referenceSynthBundle(). */
+juce::File referenceSynthLv2Bundle();
+
 /** A program that starts the program given it as its first argument, with the rest as that
     program's arguments, under a seccomp filter that refuses every program the started one tries to
     start in turn (EACCES). */
