@@ -1,5 +1,7 @@
 #include "CommandModes.h"
 
+#include "CommandEnvironment.h"
+
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
@@ -96,6 +98,7 @@ int runCommandMode (const CommandMode& mode, const juce::StringArray& tokens, co
         for (const auto& warning : ignoredModeWarnings (mode, tokens))
             console.printErrorLine (warning);
 
+    prepareCommandEnvironment();
     const auto command = mode.parse (tokens);
 
     if (const auto supervision = command->supervision())

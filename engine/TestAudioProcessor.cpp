@@ -57,9 +57,9 @@ TestAudioProcessor::~TestAudioProcessor()
         deviceManager.removeAudioCallback (this);
 }
 
-bool TestAudioProcessor::loadSynth (const juce::File& bundle)
+bool TestAudioProcessor::loadSynth (const juce::String& path)
 {
-    auto instance = createHostedInstance (formats, bundle.getFullPathName(), sampleRate, blockSize, Processing::realtime);
+    auto instance = createHostedInstance (formats, path, sampleRate, blockSize, Processing::realtime);
 
     if (instance == nullptr)
         return false;

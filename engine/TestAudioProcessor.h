@@ -44,10 +44,11 @@ public:
     //==============================================================================
     // Hosting
 
-    /** Creates the first plugin of the bundle with all buses on, in real-time mode, installs it
-        (replacing the previous one) and prepares it for the current rate and block size; prints
-        the hosted line. False, keeping the previous synth, when no instance could be made. */
-    bool loadSynth (const juce::File& bundle);
+    /** Creates the first plugin the path names (as "--synth=" takes it: a bundle, or an LV2
+        plugin's "lv2:URI") with all buses on, in real-time mode, installs it (replacing the
+        previous one) and prepares it for the current rate and block size; prints the hosted
+        line. False, keeping the previous synth, when no instance could be made. */
+    bool loadSynth (const juce::String& path);
 
     /** Installs an instance, replacing the previous one, under the hand-over lock (the callback
         never reaches one half installed) and prepares it for the current rate and block size. */

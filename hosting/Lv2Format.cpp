@@ -1,11 +1,22 @@
 #include "Lv2Format.h"
 
 #include "common/FilePaths.h"
+#include "platform/QuietStandardError.h"
 
 #include <lilv/lilv.h>
 
 namespace quorvella
 {
+
+namespace
+{
+    // What separates LV2_PATH's folders, as in the system's own search paths.
+   #if JUCE_WINDOWS
+    constexpr auto lv2PathSeparator = ";";
+   #else
+    constexpr auto lv2PathSeparator = ":";
+   #endif
+}
 
 juce::StringArray lv2PluginUrisOfBundle (const juce::File& bundle)
 {
@@ -60,15 +71,33 @@ juce::LV2PluginFormat& Lv2Format::host()
 {
     if (framework == nullptr)
     {
+        // The installed folders are read as it is made, and LV2_PATH's below. What the LV2
+        // library says of the bundles there (one it cannot read, two of one URI) is not this
+        // run's business: it is not heard. (No plugin's code runs while bundles are read.)
+        const platform::QuietStandardError libraryNotHeard;
         framework = std::make_unique<juce::LV2PluginFormat>();
+        const auto installed = framework->getDefaultLocationsToSearch();
 
-        // The folders LV2_PATH names, as other LV2 hosts read them, after the installed ones.
-        if (const auto lv2Path = juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}); lv2Path.isNotEmpty())
+        for (int i = 0; i < installed.getNumPaths(); ++i)
+            loadedFolders.add (installed[i].getFullPathName());
+
+        // Then the folders LV2_PATH names, as other LV2 hosts read them, but for those already
+        // read (the library would read each of their plugins again, and say so for every one).
+        juce::StringArray named, more;
+        named.addTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), lv2PathSeparator, "");
+        named.removeEmptyStrings();
+
+        for (const auto& folder : named)
         {
-            loadedFolders.addTokens (lv2Path, ":", "");
-            loadedFolders.removeEmptyStrings();
-            framework->searchPathsForPlugins (juce::FileSearchPath (loadedFolders.joinIntoString (";")), false, false);
+            if (const auto path = resolvePath (folder).getFullPathName(); ! loadedFolders.contains (path))
+            {
+                loadedFolders.add (path);
+                more.add (path);
+            }
         }
+
+        if (! more.isEmpty())
+            framework->searchPathsForPlugins (juce::FileSearchPath (more.joinIntoString (";")), false, false);
     }
 
     return *framework;
@@ -91,25 +120,36 @@ juce::OwnedArray<juce::PluginDescription> Lv2Format::findPluginClasses (const ju
     }
 
     auto& format = host();
+    const auto folder = bundle.getParentDirectory().getFullPathName();
+    shadowedUri.clear();
 
-    for (const auto& uri : uris)
+    const auto known = [&format] (const juce::String& uri)
     {
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, uri);
+        return ! found.isEmpty();
+    };
 
-        // A bundle outside the folders the host has read: its folder is read too (once), which
-        // reads the bundles beside it as well.
-        const auto folder = bundle.getParentDirectory().getFullPathName();
-
-        if (found.isEmpty() && bundle != juce::File() && ! loadedFolders.contains (folder))
+    // A bundle outside the folders the host has read: its folder is read too (once), which reads
+    // the bundles beside it as well. The host keeps the first plugin it read of a URI, so one of
+    // this bundle's that it already knows (an installed one) would be made in its place: none is.
+    if (bundle != juce::File() && ! loadedFolders.contains (folder))
+    {
+        for (const auto& uri : uris)
         {
-            loadedFolders.add (folder);
-            format.searchPathsForPlugins (juce::FileSearchPath (folder), false, false);
-            format.findAllTypesForFile (found, uri);
+            if (known (uri))
+            {
+                shadowedUri = uri;
+                return {};
+            }
         }
 
-        descriptions.addCopiesOf (found);
+        loadedFolders.add (folder);
+        format.searchPathsForPlugins (juce::FileSearchPath (folder), false, false);
     }
+
+    for (const auto& uri : uris)
+        format.findAllTypesForFile (descriptions, uri);
 
     return descriptions;
 }
@@ -134,6 +174,10 @@ juce::String Lv2Format::loadProblem (const juce::String& path)
 
     if (lv2PluginUrisOfBundle (bundle).isEmpty())
         return "its manifest.ttl names no LV2 plugin";
+
+    if (shadowedUri.isNotEmpty())
+        return "its plugin " + shadowedUri + " has the URI of an installed plugin (or one in the folders LV2_PATH names), "
+               "which the LV2 host would make in its place";
 
     if (lastError.isNotEmpty())
         return "the LV2 host could not make its plugin: " + lastError;

@@ -30,6 +30,7 @@ private:
     std::unique_ptr<juce::LV2PluginFormat> framework;
     juce::StringArray loadedFolders;
     juce::String lastError;     // why the last instance could not be made
+    juce::String shadowedUri;   // the URI of the last bundle's plugin that another bundle's hides
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Format)
 };

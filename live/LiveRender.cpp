@@ -99,7 +99,7 @@ namespace
 
         auto engine = std::make_unique<TestAudioProcessor> (false, console);
 
-        if (! engine->loadSynth (resolvePath (settings.synthPath)))
+        if (! engine->loadSynth (settings.synthPath))
         {
             console.printErrorLine ("render-live: failed to load synth " + settings.synthPath);
             HostedFormats formats;

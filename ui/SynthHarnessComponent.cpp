@@ -148,7 +148,7 @@ bool SynthHarnessComponent::loadSynthIntoWindow (const juce::String& path)
         editor.reset();
     }
 
-    if (! engine->loadSynth (bundle))
+    if (! engine->loadSynth (bundle.getFullPathName()))
     {
         synthLabel.setText ("Synth: load failed", juce::dontSendNotification);
         setStatus ("Failed to load: " + path, juce::Colour (Palette::alert));

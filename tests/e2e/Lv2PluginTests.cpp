@@ -25,10 +25,17 @@ namespace
             return "lv2:https://quorvella.invalid/plugins/ReferenceSynth";
         }
 
-        // The folder the LV2 build's bundle is in, as LV2_PATH would name it.
-        static std::map<std::string, std::optional<std::string>> lv2PathWithTheReference()
+        // The folder the LV2 build's bundle is in, as LV2_PATH would name it: after a folder of
+        // installed plugins (which the host reads anyway, and must not read again) and a folder
+        // with a bundle the LV2 library cannot read (and would complain of).
+        std::map<std::string, std::optional<std::string>> lv2PathWithTheReference() const
         {
-            return { { "LV2_PATH", test::referenceSynthLv2Bundle().getParentDirectory().getFullPathName().toStdString() } };
+            const auto broken = work / "unreadable/broken.lv2/manifest.ttl";
+            broken.getParentDirectory().createDirectory();
+            broken.replaceWithText ("this is not Turtle\n");
+
+            return { { "LV2_PATH", "/usr/lib/lv2:" + (work / "unreadable").getFullPathName().toStdString() + ":"
+                                       + test::referenceSynthLv2Bundle().getParentDirectory().getFullPathName().toStdString() } };
         }
     };
 }
@@ -80,9 +87,28 @@ TEST_F (Lv2Plugins, TheReferenceInstrumentRendersAsItsVst3Build)
     EXPECT_EQ (bytesOf ("a4.wav"), bytesOf ("single.wav"));
 }
 
+// The live render, through the engine's callback, takes either spelling and plays what it plays
+// with the VST3 build.
+TEST_F (Lv2Plugins, TheLiveRenderTakesTheBundleOrTheUri)
+{
+    const auto live = [&] (const std::string& synth, const char* out, const std::map<std::string, std::optional<std::string>>& environment)
+    {
+        const auto result = run ({ "--render-live", synth, "--out=" + std::string (out) }, environment);
+        EXPECT_EQ (result.exitCode, 0) << result.standardError;
+        return juce::String (result.standardOutput).replace (out, "live.wav");
+    };
+
+    const auto printed = live (synthOption(), "vst3.wav", {});
+    EXPECT_EQ (live (synthOption (test::referenceSynthLv2Bundle()), "bundle.wav", {}), printed);
+    EXPECT_EQ (live ("--synth=" + lv2Uri(), "uri.wav", lv2PathWithTheReference()), printed);
+    EXPECT_GT (bytesOf ("vst3.wav").getSize(), 1000u);
+    EXPECT_EQ (bytesOf ("bundle.wav"), bytesOf ("vst3.wav"));
+    EXPECT_EQ (bytesOf ("uri.wav"), bytesOf ("vst3.wav"));
+}
+
 // A bundle's plugins are listed with their URIs; a URI is found among the installed plugins and
-// in the folders LV2_PATH names; a folder with a manifest that names no plugin, and a URI that no
-// plugin has, say why they hold none.
+// in the folders LV2_PATH names; a folder with a manifest that names no plugin, a URI that no
+// plugin has, and a bundle whose plugin another bundle's hides, say why they give none.
 TEST_F (Lv2Plugins, AreNamedByTheirBundleOrTheirUri)
 {
     for (const auto& [synth, environment] : std::vector<std::pair<std::string, std::map<std::string, std::optional<std::string>>>> {
@@ -90,6 +116,7 @@ TEST_F (Lv2Plugins, AreNamedByTheirBundleOrTheirUri)
     {
         const auto listed = run ({ "--list-plugins", synth }, environment);
         ASSERT_EQ (listed.exitCode, 0) << listed.standardError;
+        EXPECT_EQ (listed.standardError, "");
         const auto plugins = juce::JSON::parse (juce::String (listed.standardOutput))["plugins"];
         ASSERT_EQ (plugins.size(), 1) << listed.standardOutput;
         EXPECT_EQ (plugins[0]["name"].toString(), "ReferenceSynth");
@@ -104,16 +131,21 @@ TEST_F (Lv2Plugins, AreNamedByTheirBundleOrTheirUri)
 
     ASSERT_TRUE ((work / "empty.lv2").createDirectory());
     ASSERT_TRUE ((work / "empty.lv2/manifest.ttl").replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"));
+    // A copy of the reference's bundle, whose plugin the host already knows from LV2_PATH.
+    ASSERT_TRUE (test::referenceSynthLv2Bundle().copyDirectoryTo (work / "copy/ReferenceSynth.lv2"));
 
-    const std::pair<std::string, std::string> refused[] = {
-        { "empty.lv2", "RenderRunner: empty.lv2: its manifest.ttl names no LV2 plugin" },
-        { "lv2:urn:quorvella:nothing", "RenderRunner: lv2:urn:quorvella:nothing: no installed LV2 plugin has the URI urn:quorvella:nothing "
-                                       "(nor one in the folders LV2_PATH names)" },
+    const std::tuple<std::string, std::map<std::string, std::optional<std::string>>, std::string> refused[] = {
+        { "empty.lv2", {}, "RenderRunner: empty.lv2: its manifest.ttl names no LV2 plugin" },
+        { "lv2:urn:quorvella:nothing", {}, "RenderRunner: lv2:urn:quorvella:nothing: no installed LV2 plugin has the URI urn:quorvella:nothing "
+                                           "(nor one in the folders LV2_PATH names)" },
+        { "copy/ReferenceSynth.lv2", lv2PathWithTheReference(),
+          "RenderRunner: copy/ReferenceSynth.lv2: its plugin https://quorvella.invalid/plugins/ReferenceSynth has the URI of an installed plugin "
+          "(or one in the folders LV2_PATH names), which the LV2 host would make in its place" },
     };
 
-    for (const auto& [synth, reason] : refused)
+    for (const auto& [synth, environment, reason] : refused)
     {
-        const auto result = run ({ "--render", "--synth=" + synth, "--seconds=0.2", "--out=none.wav" });
+        const auto result = run ({ "--render", "--synth=" + synth, "--seconds=0.2", "--out=none.wav" }, environment);
         EXPECT_EQ (result.exitCode, 1) << synth;
         EXPECT_TRUE (juce::String (result.standardError).contains ("RenderRunner: failed to load synth plugin\n" + reason + "\n")) << result.standardError;
         EXPECT_FALSE ((work / "none.wav").exists());

@@ -184,21 +184,21 @@ TEST (AudioCallback, HostedShapesOfRealBundles)
     for (const auto& c : cases)
     {
         DrivenEngine driven;
-        ASSERT_TRUE (driven.engine.loadSynth (c.bundle));
+        ASSERT_TRUE (driven.engine.loadSynth (c.bundle.getFullPathName()));
         EXPECT_EQ (driven.console.standardOutput(), c.line);
         EXPECT_EQ (driven.engine.processBuffer.getNumChannels(), c.processChannels);
         EXPECT_FALSE (driven.engine.synth->isNonRealtime());
     }
 
     DrivenEngine driven;
-    EXPECT_FALSE (driven.engine.loadSynth (juce::File ("/nonexistent/Missing.vst3")));
+    EXPECT_FALSE (driven.engine.loadSynth ("/nonexistent/Missing.vst3"));
     EXPECT_EQ (driven.engine.synth, nullptr);
 }
 
 TEST (AudioCallback, KeyboardNotesPlayTheReferenceInstrument)
 {
     DrivenEngine driven (2, 2);
-    ASSERT_TRUE (driven.engine.loadSynth (test::referenceSynthBundle()));
+    ASSERT_TRUE (driven.engine.loadSynth (test::referenceSynthBundle().getFullPathName()));
     driven.engine.prepare (48000.0, 512);
 
     driven.runBlock (512);

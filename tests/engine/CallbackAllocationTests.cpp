@@ -29,7 +29,7 @@ TEST (CallbackAllocation, OrdinaryBlocksAllocateNothing)
     test::RecordingConsole console;
     TestAudioProcessor engine (false, console, midi.createBackend());
     engine.openAllMidiInputs();
-    ASSERT_TRUE (engine.loadSynth (test::referenceSynthBundle()));
+    ASSERT_TRUE (engine.loadSynth (test::referenceSynthBundle().getFullPathName()));
 
     CallbackDriver device (engine, 2, 16, 8192);
     const auto ownCode = pluginCode (*engine.synth);

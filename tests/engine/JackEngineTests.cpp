@@ -56,7 +56,7 @@ TEST (JackEngine, KeyboardNoteSoundsOnTheFirstTwoOutputs)
     ASSERT_TRUE (jack.server.connect ("QuorvellaHarness:out_1", "QuorvellaHarness:in_1"));
     ASSERT_TRUE (jack.server.connect ("QuorvellaHarness:out_2", "QuorvellaHarness:in_2"));
 
-    ASSERT_TRUE (jack.engine->loadSynth (test::referenceNoInputBundle()));
+    ASSERT_TRUE (jack.engine->loadSynth (test::referenceNoInputBundle().getFullPathName()));
     jack.engine->prepare (48000.0, 512);
 
     for (const int input : { 0, 1 })
@@ -85,7 +85,7 @@ TEST (JackEngine, SynthCanBeReplacedAndPreparedWhileTheDeviceRuns)
 
     for (int round = 0; round < 12; ++round)
     {
-        ASSERT_TRUE (jack.engine->loadSynth (round % 2 == 0 ? test::referenceSynthBundle() : test::referenceTenOutputBundle()));
+        ASSERT_TRUE (jack.engine->loadSynth ((round % 2 == 0 ? test::referenceSynthBundle() : test::referenceTenOutputBundle()).getFullPathName()));
         const auto hits = jack.engine->synthBlockHits.load();
 
         for (const int blockSize : { 64, 512, 2048, 512 })

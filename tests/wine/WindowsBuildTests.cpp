@@ -205,12 +205,19 @@ TEST_F (WindowsBuild, RendersWhatTheLinuxBuildRenders)
     }
 }
 
+// Among them LV2 paths, which the Windows build knows as LV2 too: a bundle folder whose manifest
+// names no plugin, and a URI that no installed plugin has.
 TEST_F (WindowsBuild, RefusesWhatTheLinuxBuildRefuses)
 {
+    ASSERT_TRUE ((work / "empty.lv2").createDirectory());
+    ASSERT_TRUE ((work / "empty.lv2/manifest.ttl").replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"));
+
     const std::vector<std::string> commands[] = {
         { "--render", "--synth=missing.vst3" },
         { "--render", "--seconds=-1" },
         { "--render-live", "--synth=missing.vst3" },
+        { "--render", "--synth=empty.lv2" },
+        { "--list-plugins", "--synth=lv2:urn:quorvella:nothing" },
     };
 
     for (const auto& arguments : commands)
