@@ -96,8 +96,10 @@ juce::LV2PluginFormat& Lv2Format::host()
             }
         }
 
-        if (! more.isEmpty())
-            framework->searchPathsForPlugins (juce::FileSearchPath (more.joinIntoString (";")), false, false);
+        // Read also when there are none: the host reads the LV2 specifications it carries after
+        // the installed folders, and the plugins' classes (an instrument's among them) are taken
+        // from them only as folders are read.
+        framework->searchPathsForPlugins (juce::FileSearchPath (more.joinIntoString (";")), false, false);
     }
 
     return *framework;

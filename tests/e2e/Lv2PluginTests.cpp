@@ -125,6 +125,11 @@ TEST_F (Lv2Plugins, AreNamedByTheirBundleOrTheirUri)
         EXPECT_EQ (static_cast<int> (plugins[0]["outputChannels"]), 2);
     }
 
+    // An installed plugin (Debian's zam-plugins) is known by its class as the bundles read later are.
+    const auto installed = run ({ "--list-plugins", "--synth=/usr/lib/lv2/ZamComp.lv2" });
+    ASSERT_EQ (installed.exitCode, 0) << installed.standardError;
+    EXPECT_EQ (juce::JSON::parse (juce::String (installed.standardOutput))["plugins"][0]["category"].toString(), "Compressor Plugin");
+
     // A VST3 bundle's classes have no URI.
     const auto vst3 = run ({ "--list-plugins", synthOption() });
     EXPECT_FALSE (juce::JSON::parse (juce::String (vst3.standardOutput))["plugins"][0].hasProperty ("uri")) << vst3.standardOutput;
