@@ -72,7 +72,7 @@ namespace
         { "--shard=",        K::prefix, M::batch, O::last,  V::text,    quotesKept, "I/N: only every N-th job of the file, from the I-th (counted from 0)" },
         { "--junit=",        K::prefix, M::batch, O::last,  V::path,    quotesKept, "JUnit XML report of the batch, one test case per job" },
 
-        { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle to load (default: the located synthesizer)" },
+        { "--synth=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 bundle, LV2 bundle folder or lv2:URI to load (default: the located synthesizer)" },
         { "--patch=",        K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "patch file applied after loading" },
         { "--preset=",       K::prefix, M::liveRender, O::first, V::path,    quotesStripped, "VST3 preset file (.vstpreset) loaded after the patch" },
         { "--note=",         K::prefix, M::liveRender, O::first, V::integer, quotesStripped, "MIDI note held for one second (default 69)" },
@@ -87,7 +87,7 @@ namespace
         { "--test-mode",                   K::exact,  M::window, O::first, V::none,    quotesKept, "no audio or MIDI device, a fixed 1060 x 750 window; with --cdp-port= sets QUORVELLA_TEST_MODE=1" },
         { "--minimized",                   K::exact,  M::window, O::first, V::none,    quotesKept, "minimise the window 6 s after it is shown" },
         { "--screenshot=",                 K::prefix, M::window, O::last,  V::path,    quotesKept, "once the instrument has loaded, capture the window into this PNG file and quit" },
-        { "--synth=",                      K::prefix, M::window, O::each,  V::path,    quotesKept, "load this bundle into the window" },
+        { "--synth=",                      K::prefix, M::window, O::each,  V::path,    quotesKept, "load this plugin (a VST3 bundle, an LV2 bundle folder or lv2:URI) into the window" },
         { "--list-audio-devices",          K::exact,  M::window, O::each,  V::none,    quotesKept, "print the audio devices and their state, then probe the inputs for 12 s" },
         { "--audio-loopback-test",         K::exact,  M::window, O::each,  V::none,    quotesKept, "play a 440 Hz tone on every output and report which inputs pick it up" },
         { "--record-input",                K::exact,  M::window, O::each,  V::none,    quotesKept, "record 12 s of the routed input into tasks/agent-results/input-capture.wav" },

@@ -3,6 +3,7 @@
 #include "common/Palette.h"
 #include "common/FilePaths.h"
 #include "diagnostics/MeterLog.h"
+#include "hosting/HostedFormat.h"
 #include "hosting/SynthLocator.h"
 #include "platform/ProcessEnvironment.h"
 
@@ -132,9 +133,11 @@ void SynthHarnessComponent::handleAsyncUpdate()
 
 bool SynthHarnessComponent::loadSynthIntoWindow (const juce::String& path)
 {
+    // A bundle is a file or folder; an LV2 plugin's "lv2:URI" is found by the host.
+    const auto byUri = path.startsWith (lv2UriPrefix);
     const auto bundle = resolvePath (path);
 
-    if (path.isEmpty() || ! bundle.exists())
+    if (path.isEmpty() || (! byUri && ! bundle.exists()))
     {
         synthLabel.setText ("Synth: not found", juce::dontSendNotification);
         setStatus ("Plugin not found: " + path, juce::Colour (Palette::alert));
@@ -148,14 +151,14 @@ bool SynthHarnessComponent::loadSynthIntoWindow (const juce::String& path)
         editor.reset();
     }
 
-    if (! engine->loadSynth (bundle.getFullPathName()))
+    if (! engine->loadSynth (byUri ? path : bundle.getFullPathName()))
     {
         synthLabel.setText ("Synth: load failed", juce::dontSendNotification);
         setStatus ("Failed to load: " + path, juce::Colour (Palette::alert));
         return false;
     }
 
-    synthLabel.setText ("Synth: " + fileNameOf (path), juce::dontSendNotification);
+    synthLabel.setText ("Synth: " + (byUri ? engine->synth->getName() : fileNameOf (path)), juce::dontSendNotification);
     createSynthEditor();
 
     const auto open = engine->openMidiInputNames();
@@ -204,10 +207,15 @@ void SynthHarnessComponent::createSynthEditor()
         return;
     }
 
-    if (engine->synth == nullptr || ! engine->synth->hasEditor())
+    if (engine->synth == nullptr)
         return;
 
-    editor.reset (engine->synth->createEditorIfNeeded());
+    // An LV2 plugin without a UI of its own is shown through the framework's generic editor of
+    // its parameters (a VST3 plugin without an editor shows none, as ever).
+    if (engine->synth->hasEditor())
+        editor.reset (engine->synth->createEditorIfNeeded());
+    else if (engine->synth->getPluginDescription().pluginFormatName == "LV2")
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (*engine->synth);
 
     if (editor == nullptr)
         return;

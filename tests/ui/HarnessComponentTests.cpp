@@ -124,6 +124,49 @@ TEST_F (HarnessComponent, MissingAndBrokenBundles)
     EXPECT_EQ (component->statusLabel.getText(), "Failed to load: " + (temp / "Broken.vst3").getFullPathName());
 }
 
+// An LV2 plugin loads by its bundle folder or by its URI and shows its own UI; one without a UI
+// shows the framework's generic editor of its parameters.
+TEST_F (HarnessComponent, LoadsAnLv2PluginByItsBundleOrItsUri)
+{
+    const auto lv2Bundle = test::referenceSynthLv2Bundle();
+    test::ScopedEnvironment environment;
+    environment.set ("LV2_PATH", lv2Bundle.getParentDirectory().getFullPathName().toStdString());
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { lv2Bundle.getFullPathName(), "Synth: ReferenceSynth.lv2" },
+        { "lv2:https://quorvella.invalid/plugins/ReferenceSynth", "Synth: ReferenceSynth" },
+    };
+
+    for (const auto& [path, label] : cases)
+    {
+        const auto component = make();
+        ASSERT_TRUE (component->loadSynthIntoWindow (path)) << path;
+        EXPECT_EQ (component->synthLabel.getText(), label);
+        ASSERT_NE (component->editor, nullptr);
+        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (component->editor.get()), nullptr) << "its own UI, not the generic editor";
+        EXPECT_EQ (component->editor->getParentComponent(), &component->editorHost);
+    }
+
+    const auto component = make();
+    EXPECT_FALSE (component->loadSynthIntoWindow ("lv2:urn:quorvella:nothing"));
+    EXPECT_EQ (component->synthLabel.getText(), "Synth: load failed");
+
+    // The same bundle with its UI left out of the manifest: the framework's generic editor.
+    test::TempFolder temp;
+    const auto withoutUi = temp / "ReferenceSynth.lv2";
+    ASSERT_TRUE (lv2Bundle.copyDirectoryTo (withoutUi));
+    const auto manifest = withoutUi.getChildFile ("manifest.ttl");
+    const auto text = manifest.loadFileAsString();
+    const auto uiAt = text.indexOf ("<https://quorvella.invalid/plugins/ReferenceSynth:UI>");
+    ASSERT_GT (uiAt, 0);
+    ASSERT_TRUE (manifest.replaceWithText (text.substring (0, uiAt) + text.substring (text.indexOf (uiAt, "\n\n") + 2)));
+
+    environment.unset ("LV2_PATH");
+    const auto plain = make();
+    ASSERT_TRUE (plain->loadSynthIntoWindow (withoutUi.getFullPathName()));
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (plain->editor.get()), nullptr);
+}
+
 TEST_F (HarnessComponent, ReloadReplacesTheEditorAndNoEditorCanBeAskedFor)
 {
     const auto component = make();
