@@ -26,10 +26,14 @@ if [ "$which" = address ] || [ "$which" = all ]; then
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:handle_segv=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$suppressions/leaks.supp:print_suppressions=0"
-    # The batch whose workers run out of file descriptors stays out: UndefinedBehaviorSanitizer
-    # reads an object's type through a pipe of its own, and with no descriptor left it reports
-    # every virtual call it checks as one on an invalid object.
-    ctest --test-dir build-asan --output-on-failure -j2 -LE wine -E '^Batch\.WorkersThatCannotBeStartedLeaveTheirJobsToThoseThatRun$'
+    # Two tests stay out. The batch whose workers run out of file descriptors: UndefinedBehavior-
+    # Sanitizer reads an object's type through a pipe of its own, and with no descriptor left it
+    # reports every virtual call it checks as one on an invalid object. And the window showing the
+    # reference instrument's LV2 UI: the test passes, but LeakSanitizer's own tracer then crashes
+    # as the program ends, reading the threads' thread-local storage (with use_tls=0 it does not
+    # crash, and takes what that storage holds for leaks); the normal build ends cleanly.
+    ctest --test-dir build-asan --output-on-failure -j2 -LE wine \
+        -E '^(Batch\.WorkersThatCannotBeStartedLeaveTheirJobsToThoseThatRun|HarnessComponent\.LoadsAnLv2PluginByItsBundleOrItsUri)$'
 fi
 
 if [ "$which" = thread ] || [ "$which" = all ]; then
