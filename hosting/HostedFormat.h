@@ -14,6 +14,9 @@ enum class PluginFormat { vst3, lv2 };
     URI, or a folder that holds an LV2 bundle's "manifest.ttl", is LV2; anything else VST3. */
 PluginFormat formatOfPath (const juce::String& path);
 
+/** The format of a plugin class or instance, as its description names it. */
+PluginFormat formatOf (const juce::PluginDescription&);
+
 /** The prefix that names an LV2 plugin by its URI. */
 inline const juce::String lv2UriPrefix { "lv2:" };
 
@@ -24,9 +27,6 @@ class HostedFormat
 {
 public:
     virtual ~HostedFormat() = default;
-
-    /** The format's name, as its plugins' descriptions give it ("VST3", "LV2"). */
-    virtual juce::String name() const = 0;
 
     /** The plugin classes a path of this format names, in its own order: a bundle's classes, or
         the one an identifier names. A relative path is taken from the working folder. None when

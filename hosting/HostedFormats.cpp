@@ -17,6 +17,11 @@ PluginFormat formatOfPath (const juce::String& path)
     return path.isNotEmpty() && folder.isDirectory() && folder.getChildFile ("manifest.ttl").existsAsFile() ? PluginFormat::lv2 : PluginFormat::vst3;
 }
 
+PluginFormat formatOf (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName == juce::LV2PluginFormat::getFormatName() ? PluginFormat::lv2 : PluginFormat::vst3;
+}
+
 HostedFormats::HostedFormats() = default;
 HostedFormats::~HostedFormats() = default;
 

@@ -5,6 +5,10 @@
 
 #include <lilv/lilv.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace quorvella
 {
 
@@ -64,8 +68,56 @@ platform::LoadedCode lv2PluginCode (juce::AudioPluginInstance& instance)
     return {};
 }
 
+bool isLv2StateOf (const juce::String& pluginUri, const juce::MemoryBlock& state)
+{
+    // The library maps every URI it reads to a number; any numbering does for reading a state.
+    struct UriNumbers
+    {
+        std::vector<std::string> uris;
+
+        static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+        {
+            auto& known = static_cast<UriNumbers*> (handle)->uris;
+            const auto found = std::find (known.begin(), known.end(), uri);
+
+            if (found != known.end())
+                return static_cast<LV2_URID> (found - known.begin()) + 1;
+
+            known.emplace_back (uri);
+            return static_cast<LV2_URID> (known.size());
+        }
+    } numbers;
+
+    LV2_URID_Map map { &numbers, UriNumbers::map };
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (state.getData())), state.getSize());
+
+    // What the library says of a text that is no state is this check's own business.
+    const platform::QuietStandardError notHeard;
+    auto* world = lilv_world_new();
+    auto* parsed = lilv_state_new_from_string (world, &map, text.toRawUTF8());
+    const auto* plugin = parsed != nullptr ? lilv_state_get_plugin_uri (parsed) : nullptr;
+    const auto ofThePlugin = plugin != nullptr && juce::String::fromUTF8 (lilv_node_as_uri (plugin)) == pluginUri;
+
+    if (parsed != nullptr)
+        lilv_state_free (parsed);
+
+    lilv_world_free (world);
+    return ofThePlugin;
+}
+
 Lv2Format::Lv2Format() = default;
 Lv2Format::~Lv2Format() = default;
+
+const juce::StringArray& Lv2Format::urisOf (const juce::File& bundle)
+{
+    const auto key = bundle.getFullPathName();
+    auto found = urisByBundle.find (key);
+
+    if (found == urisByBundle.end())
+        found = urisByBundle.emplace (key, lv2PluginUrisOfBundle (bundle)).first;
+
+    return found->second;
+}
 
 juce::LV2PluginFormat& Lv2Format::host()
 {
@@ -118,7 +170,7 @@ juce::OwnedArray<juce::PluginDescription> Lv2Format::findPluginClasses (const ju
     else
     {
         bundle = resolvePath (path);
-        uris = lv2PluginUrisOfBundle (bundle);
+        uris = urisOf (bundle);
     }
 
     auto& format = host();
@@ -174,7 +226,7 @@ juce::String Lv2Format::loadProblem (const juce::String& path)
 
     const auto bundle = resolvePath (path);
 
-    if (lv2PluginUrisOfBundle (bundle).isEmpty())
+    if (urisOf (bundle).isEmpty())
         return "its manifest.ttl names no LV2 plugin";
 
     if (shadowedUri.isNotEmpty())

@@ -1,5 +1,8 @@
 #include "PatchState.h"
 
+#include "HostedFormat.h"
+#include "Lv2Format.h"
+
 #include "common/BoundedParsing.h"
 #include "common/FilePaths.h"
 #include "common/InputFiles.h"
@@ -33,7 +36,7 @@ namespace
     bool keepsLv2State (juce::AudioProcessor& processor)
     {
         const auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (&processor);
-        return plugin != nullptr && plugin->getPluginDescription().pluginFormatName == "LV2";
+        return plugin != nullptr && formatOf (plugin->getPluginDescription()) == PluginFormat::lv2;
     }
 }
 
@@ -58,7 +61,21 @@ bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath)
         return false;
 
     const auto decoded = decodePatchPayload (payload);
-    const auto state = keepsLv2State (*instance) ? decoded : wrapAsVst3ComponentState (decoded);
+
+    // The framework's LV2 host passes over a state it cannot read without a word: a payload that
+    // is no state of this plugin (a VST3 build's, say) is refused here.
+    if (keepsLv2State (*instance))
+    {
+        const auto uri = static_cast<juce::AudioPluginInstance*> (instance)->getPluginDescription().fileOrIdentifier;
+
+        if (! isLv2StateOf (uri, decoded))
+            return false;
+
+        instance->setStateInformation (decoded.getData(), static_cast<int> (decoded.getSize()));
+        return true;
+    }
+
+    const auto state = wrapAsVst3ComponentState (decoded);
     instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     return true;
 }

@@ -20,8 +20,8 @@ juce::MemoryBlock wrapAsVst3ComponentState (const juce::MemoryBlock& componentSt
     state: a VST3 plugin's component state, or the state an LV2 plugin's state interface saves,
     as the framework's LV2 host gives it) and hands the decoded state to the instance. Returns false, leaving the
     instance untouched, when instance is null, the path is empty or names no regular file (a pipe
-    is not waited on), the file is not a JSON object, or the payload is absent or empty. Prints
-    nothing. */
+    is not waited on), the file is not a JSON object, or the payload is absent or empty, or, for
+    an LV2 plugin, is no state of that plugin. Prints nothing. */
 bool applyPatch (juce::AudioProcessor* instance, const juce::String& patchPath);
 
 /** The instance's state as the text of a patch file ({"payload": "<Base64>"}), the state

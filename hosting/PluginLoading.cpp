@@ -68,7 +68,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthForRender (HostedFormats& fo
 
 platform::LoadedCode pluginCode (juce::AudioPluginInstance& instance)
 {
-    return instance.getPluginDescription().pluginFormatName == "LV2" ? lv2PluginCode (instance) : vst3PluginCode (instance);
+    return formatOf (instance.getPluginDescription()) == PluginFormat::lv2 ? lv2PluginCode (instance) : vst3PluginCode (instance);
 }
 
 int processingChannelCount (const juce::AudioProcessor& processor)

@@ -12,7 +12,6 @@ namespace quorvella
 class Vst3Format final : public HostedFormat
 {
 public:
-    juce::String name() const override   { return "VST3"; }
     juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& path) override;
     std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize) override;
     juce::String loadProblem (const juce::String& path) override;

@@ -68,7 +68,7 @@ juce::var describePluginClasses (const juce::String& bundlePath, const juce::Own
         entry->setProperty ("name", description->name);
 
         // An LV2 plugin is also named by its URI ("--synth=lv2:URI").
-        if (description->pluginFormatName == "LV2")
+        if (formatOf (*description) == PluginFormat::lv2)
             entry->setProperty ("uri", description->fileOrIdentifier);
 
         entry->setProperty ("category", description->category);

@@ -214,7 +214,7 @@ void SynthHarnessComponent::createSynthEditor()
     // its parameters (a VST3 plugin without an editor shows none, as ever).
     if (engine->synth->hasEditor())
         editor.reset (engine->synth->createEditorIfNeeded());
-    else if (engine->synth->getPluginDescription().pluginFormatName == "LV2")
+    else if (formatOf (engine->synth->getPluginDescription()) == PluginFormat::lv2)
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (*engine->synth);
 
     if (editor == nullptr)

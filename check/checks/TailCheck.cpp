@@ -5,6 +5,7 @@
 #include "check/CheckRegistry.h"
 #include "check/CheckRendering.h"
 #include "common/ConsoleOutput.h"
+#include "hosting/HostedFormat.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ namespace
             return notMade ("tail");
 
         // The host cannot ask an LV2 plugin for a tail: the format has no way to report one.
-        if (plugin->getPluginDescription().pluginFormatName == "LV2")
+        if (formatOf (plugin->getPluginDescription()) == PluginFormat::lv2)
             return notApplicable ("tail", "an LV2 plugin has no way to report its tail");
 
         // Off every block's and 16-sample stretch's start, as the controller checks' events: a

@@ -173,8 +173,9 @@ TEST_F (Lv2Plugins, TheCheckSuiteJudgesWhatTheFormatLetsItAsk)
                                                           : "PASS  allocations  not measurable in this build");
 }
 
-// A patch saved from an LV2 render is the plugin's LV2 state, and gives that render again; a VST3
-// preset, which an LV2 plugin has none of, is refused before anything is written.
+// A patch saved from an LV2 render is the plugin's LV2 state, and gives that render again; a
+// payload that is no state of the plugin (a VST3 build's) is warned about; a VST3 preset, which an
+// LV2 plugin has none of, is refused before anything is written.
 TEST_F (Lv2Plugins, APatchCarriesThePluginsLv2State)
 {
     const auto lv2 = synthOption (test::referenceSynthLv2Bundle());
@@ -185,6 +186,13 @@ TEST_F (Lv2Plugins, APatchCarriesThePluginsLv2State)
 
     EXPECT_EQ (bytesOf ("again.wav"), bytesOf ("first.wav"));
     EXPECT_NE (bytesOf ("plain.wav"), bytesOf ("first.wav"));
+
+    // The VST3 build's kind of patch is no LV2 state: it is warned about, and the render plays
+    // the plugin as it is.
+    const auto vst3Patch = run ({ "--render", lv2, script, "--seconds=0.5", referencePatch ("vst3.json", R"({"gain": 0.2})"), "--out=vst3patch.wav" });
+    EXPECT_EQ (vst3Patch.exitCode, 0) << vst3Patch.standardError;
+    EXPECT_EQ (vst3Patch.standardError, "RenderRunner: warning -- could not apply preset " + (work / "vst3.json").getFullPathName().toStdString() + "\n");
+    EXPECT_EQ (bytesOf ("vst3patch.wav"), bytesOf ("plain.wav"));
 
     const std::pair<const char*, const char*> refused[] = {
         { "--preset=saved.vstpreset", "RenderRunner: --preset= reads a VST3 preset, which an LV2 plugin has none of: --patch= gives it a state saved with --save-patch=\n" },

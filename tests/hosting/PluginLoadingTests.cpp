@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace quorvella
 {
 
@@ -55,5 +59,35 @@ TEST (PluginLoading, NothingForPathsWithoutAPlugin)
                               notABundle.getFullPathName(), garbage.getFullPathName() })
         EXPECT_EQ (load (path), nullptr) << path;
 }
+
+#if JUCE_LINUX
+// The plugin code an instance's allocations are told by is its own library's, in either format:
+// it holds the library's entry point, and not the code of the program that hosts it.
+TEST (PluginLoading, ThePluginsCodeIsItsOwnLibrarysInEitherFormat)
+{
+    struct Case { juce::File bundle; juce::File library; const char* entryPoint; };
+
+    const Case cases[] = {
+        { test::referenceSynthBundle(), test::referenceSynthBundle().getChildFile ("Contents/x86_64-linux/ReferenceSynth.so"), "GetPluginFactory" },
+        { test::referenceSynthLv2Bundle(), test::referenceSynthLv2Bundle().getChildFile ("libReferenceSynth.so"), "lv2_descriptor" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bundle.getFullPathName());
+        const auto instance = load (c.bundle.getFullPathName());
+        ASSERT_NE (instance, nullptr);
+
+        auto* library = dlopen (c.library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD);
+        ASSERT_NE (library, nullptr) << "the instance's library is not loaded";
+        const auto* entryPoint = dlsym (library, c.entryPoint);
+        dlclose (library);
+
+        const auto code = pluginCode (*instance);
+        EXPECT_TRUE (code.contains (entryPoint));
+        EXPECT_FALSE (code.contains (reinterpret_cast<const void*> (&processingChannelCount)));
+    }
+}
+#endif
 
 } // namespace quorvella
