@@ -17,6 +17,9 @@ PluginFormat formatOfPath (const juce::String& path);
 /** The format of a plugin class or instance, as its description names it. */
 PluginFormat formatOf (const juce::PluginDescription&);
 
+/** How a hosted instance will be run: by the live engine's device callback, or offline. */
+enum class Processing { realtime, offline };
+
 /** The prefix that names an LV2 plugin by its URI. */
 inline const juce::String lv2UriPrefix { "lv2:" };
 
@@ -33,9 +36,9 @@ public:
         there are none or it cannot be read. */
     virtual juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& path) = 0;
 
-    /** An instance of one of those classes at the rate and block size; nothing when it cannot be
-        made. */
-    virtual std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize) = 0;
+    /** An instance of one of those classes at the rate and block size, to be run as said;
+        nothing when it cannot be made. */
+    virtual std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize, Processing) = 0;
 
     /** Why a path of this format holds no plugin that can be made, for a load that failed
         ("its library cannot be loaded: ..."). */

@@ -1,5 +1,7 @@
 #include "Lv2Format.h"
 
+#include "Lv2Worker.h"
+
 #include "common/FilePaths.h"
 #include "platform/QuietStandardError.h"
 
@@ -208,9 +210,10 @@ juce::OwnedArray<juce::PluginDescription> Lv2Format::findPluginClasses (const ju
     return descriptions;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Lv2Format::instantiate (const juce::PluginDescription& description, double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> Lv2Format::instantiate (const juce::PluginDescription& description, double sampleRate, int blockSize, Processing processing)
 {
     lastError.clear();
+    setLv2WorkMode (processing == Processing::offline ? Lv2WorkMode::offline : Lv2WorkMode::realtime);
     auto instance = host().createInstanceFromDescription (description, sampleRate, blockSize, lastError);
 
     if (instance != nullptr)

@@ -20,7 +20,7 @@ public:
     ~Lv2Format() override;
 
     juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& path) override;
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize) override;
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize, Processing) override;
     juce::String loadProblem (const juce::String& path) override;
 
 private:

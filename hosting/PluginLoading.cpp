@@ -26,7 +26,7 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (HostedFormats& 
     {
         if (className.isEmpty() || description->name == className)
         {
-            instance = format.instantiate (*description, sampleRate, blockSize);
+            instance = format.instantiate (*description, sampleRate, blockSize, processing);
             break;
         }
     }

@@ -13,9 +13,6 @@ namespace quorvella
     none when it holds none or cannot be read. */
 juce::OwnedArray<juce::PluginDescription> findPluginClasses (HostedFormats&, const juce::String& path);
 
-/** How a hosted instance will be run: by the live engine's device callback, or offline. */
-enum class Processing { realtime, offline };
-
 /** The sample precision an offline instance processes in: single, or double where the plugin
     has a double-precision path (it keeps single where it has none). */
 enum class SamplePrecision { bits32, bits64 };

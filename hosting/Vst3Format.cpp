@@ -48,7 +48,7 @@ juce::OwnedArray<juce::PluginDescription> Vst3Format::findPluginClasses (const j
     return descriptions;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Vst3Format::instantiate (const juce::PluginDescription& description, double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> Vst3Format::instantiate (const juce::PluginDescription& description, double sampleRate, int blockSize, Processing)
 {
     juce::String ignoredError;
     return host.createInstanceFromDescription (description, sampleRate, blockSize, ignoredError);

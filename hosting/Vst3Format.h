@@ -13,7 +13,7 @@ class Vst3Format final : public HostedFormat
 {
 public:
     juce::OwnedArray<juce::PluginDescription> findPluginClasses (const juce::String& path) override;
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize) override;
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription&, double sampleRate, int blockSize, Processing) override;
     juce::String loadProblem (const juce::String& path) override;
 
 private:

@@ -20,6 +20,7 @@ bool harnessCountsAllocations()       { return QUORVELLA_HARNESS_COUNTS_ALLOCATI
 #if JUCE_LINUX
 juce::File execRefusingLauncher()     { return juce::File (QUORVELLA_EXEC_REFUSING_LAUNCHER); }
 juce::File referenceSynthLv2Bundle()  { return juce::File (QUORVELLA_REFERENCE_SYNTH_LV2); }
+juce::File workerToneBundle()         { return juce::File (QUORVELLA_WORKER_TONE); }
 #endif
 
 } // namespace quorvella::test

@@ -31,6 +31,11 @@ inline juce::File thirdPartyBundle()         { return juce::File ("/usr/lib/vst3
 /** The reference instrument's LV2 build: the same sources as referenceSynthBundle(). */
 juce::File referenceSynthLv2Bundle();
 
+/** An LV2 instrument whose sound arrives through the LV2 worker: its first processing call
+    schedules work that takes half a second. It exports the counters (C ints) "workerToneWorkStarted",
+    "workerToneWorkFinished" and "workerToneFreedWhileWorking". */
+juce::File workerToneBundle();
+
 /** A program that starts the program given it as its first argument, with the rest as that
     program's arguments, under a seccomp filter that refuses every program the started one tries to
     start in turn (EACCES). */
