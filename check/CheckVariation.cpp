@@ -55,6 +55,24 @@ Variation variationOf (const std::vector<juce::AudioBuffer<float>>& renders, dou
     return variation;
 }
 
+RenderDifference nearestDifference (const std::vector<juce::AudioBuffer<float>>& a,
+                                    const std::vector<juce::AudioBuffer<float>>& b, double sampleRate)
+{
+    std::optional<RenderDifference> nearest;
+
+    for (const auto& one : a)
+        for (const auto& other : b)
+        {
+            const auto d = differenceBetween (one, other, sampleRate);
+
+            if (! nearest.has_value() || d.loudness.largestDb < nearest->loudness.largestDb
+                || (d.loudness.largestDb == nearest->loudness.largestDb && d.samples.largestDbFs < nearest->samples.largestDbFs))
+                nearest = d;
+        }
+
+    return nearest.value_or (RenderDifference {});
+}
+
 std::optional<Variation> measureVariation (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra)
 {
     std::vector<juce::AudioBuffer<float>> renders { first };

@@ -51,6 +51,13 @@ struct Variation
 /** The variation of the given renders (at least one), every pair of them compared. */
 Variation variationOf (const std::vector<juce::AudioBuffer<float>>& renders, double sampleRate);
 
+/** How the nearest pair of two sets of renders (each made alike, each set at least one render)
+    differs: the pair whose loudness differs least, and of those the one whose samples differ
+    least. An instrument that varies from render to render is blamed on what changed only when no
+    render of the one comes near a render of the other. */
+RenderDifference nearestDifference (const std::vector<juce::AudioBuffer<float>>& a,
+                                    const std::vector<juce::AudioBuffer<float>>& b, double sampleRate);
+
 /** Renders the thing again on a fresh instance; nothing when no instance could be made. */
 using RenderAgain = std::function<std::optional<juce::AudioBuffer<float>>()>;
 

@@ -16,7 +16,11 @@ namespace
     // warning unless the loudness differs (a note that ends in one and not in the other); at the
     // highest level the samples must match. Either is judged against how much identical renders
     // in blocks of 512 already differ, measured first, before any instance has run in another
-    // block size (a framework may hand the block size of one instance on to the next).
+    // block size (a framework may hand the block size of one instance on to the next). Where a
+    // block size sounds different from an instrument whose identical renders differ in loudness,
+    // five more are made in that block size and the nearest pair of renders counts: three
+    // renders' spread can be smaller than a fourth's distance from them.
+    constexpr int moreRendersOfAVaryingSize = 5;
     CheckResult blockSize (const InstanceMaker& make, int level)
     {
         auto reference = make (checkRate, checkBlock);
@@ -29,20 +33,31 @@ namespace
         const auto expected = render (*reference, s, total, checkRate, checkBlock);
         reference.reset();
 
-        const auto variation = measureVariation (expected, [&]() -> std::optional<juce::AudioBuffer<float>>
+        const auto renderIn = [&] (int size) -> std::optional<juce::AudioBuffer<float>>
         {
-            auto again = make (checkRate, checkBlock);
-            return again != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*again, s, total, checkRate, checkBlock)) : std::nullopt;
-        });
+            auto again = make (checkRate, size);
+            return again != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*again, s, total, checkRate, size)) : std::nullopt;
+        };
 
-        if (! variation.has_value())
-            return notMade ("blockSize");
+        std::vector<juce::AudioBuffer<float>> inBlocksOf512 { expected };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto again = renderIn (checkBlock);
+
+            if (! again.has_value())
+                return notMade ("blockSize");
+
+            inBlocksOf512.push_back (std::move (*again));
+        }
+
+        const auto variation = variationOf (inBlocksOf512, checkRate);
 
         const auto samplesMustMatch = level >= highestCheckLevel;
         // Where identical renders do not give the same samples, the highest level asks the
         // tightest loudness instead.
         const auto loudnessLimit = loudnessLimitDb (level);
-        auto measured = jsonObject ({ { "variation", variation->figures() } });
+        auto measured = jsonObject ({ { "variation", variation.figures() } });
         auto worstVerdict = Verdict::passed;
         juce::String finding = "every block size gives the same samples";
         std::optional<CheckAudio> audio;
@@ -56,31 +71,53 @@ namespace
                 return notMade ("blockSize");
 
             auto out = render (*plugin, s, total, checkRate, size);
+            plugin.reset();
             silentSizes += bothSilent (out, expected) ? 1 : 0;
-            const auto d = differenceBetween (out, expected, checkRate);
+            auto d = differenceBetween (out, expected, checkRate);
+            juce::String nearestOf;
+
+            if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
+            {
+                std::vector<juce::AudioBuffer<float>> inThisSize { out };
+
+                for (int i = 0; i < moreRendersOfAVaryingSize; ++i)
+                {
+                    auto again = renderIn (size);
+
+                    if (! again.has_value())
+                        return notMade ("blockSize");
+
+                    inThisSize.push_back (std::move (*again));
+                }
+
+                d = nearestDifference (inThisSize, inBlocksOf512, checkRate);
+                nearestOf = formatText (" (the nearest of %d renders and %d)", static_cast<int> (inThisSize.size()), static_cast<int> (inBlocksOf512.size()));
+            }
+
             auto figures = differenceJson (d.samples);
             figures.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
             figures.getDynamicObject()->setProperty ("loudnessDifferenceAtS", d.loudness.atSample >= 0 ? juce::var (d.loudness.atSample / checkRate) : juce::var());
             measured.getDynamicObject()->setProperty (juce::String (size), figures);
 
-            const auto likeness = likenessOf (d, loudnessLimit, *variation);
+            const auto likeness = likenessOf (d, loudnessLimit, variation);
             const auto fails = likeness == Likeness::soundsDifferent || (samplesMustMatch && likeness == Likeness::differsInDetail);
             const auto sizeVerdict = fails ? Verdict::failed : likeness == Likeness::differsInDetail ? Verdict::warning : Verdict::passed;
             const auto louder = likeness == Likeness::soundsDifferent || (likeness == Likeness::withinVariation && d.loudness.largestDb > loudnessLimit);
-            const auto described = louder ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s", size, checkBlock,
-                                                        static_cast<double> (d.loudness.largestDb), secondsAt (d.loudness.atSample, checkRate).toRawUTF8())
+            const auto described = louder ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s%s", size, checkBlock,
+                                                        static_cast<double> (d.loudness.largestDb), secondsAt (d.loudness.atSample, checkRate).toRawUTF8(),
+                                                        nearestOf.toRawUTF8())
                                           : formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from %s", size, checkBlock,
                                                         static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
 
             // A difference that identical renders show as well is told, not blamed.
             if (likeness == Likeness::withinVariation && worstVerdict == Verdict::passed)
-                finding = described + variation->clause() + ": no more than the instrument's own variation";
+                finding = described + variation.clause() + ": no more than the instrument's own variation";
 
             if (sizeVerdict <= worstVerdict)
                 continue;
 
             worstVerdict = sizeVerdict;
-            finding = described + variation->clause();
+            finding = described + variation.clause();
             audio = comparison (std::move (out), expected, formatText ("blocks of %d against blocks of %d", size, checkBlock));
         }
 
