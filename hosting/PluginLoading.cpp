@@ -37,6 +37,10 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (HostedFormats& 
     // The plugin may refuse the layout; it then keeps the one it had.
     instance->enableAllBuses();
 
+    // As a host's player does before preparing: JUCE's LV2 host (unlike its VST3 one) does not
+    // set them itself, and getSampleRate() and getBlockSize() would otherwise read 0.
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+
     if (processing == Processing::offline)
     {
         if (precision == SamplePrecision::bits64 && instance->supportsDoublePrecisionProcessing())

@@ -14,6 +14,9 @@ namespace
     int eventOffset (double atMs, double startMs, double sampleRate, int blockLength)
     {
         const auto offset = std::nearbyint ((atMs - startMs) / 1000.0 * sampleRate);
+
+        if (! std::isfinite (offset))
+            return 0; // no rate (0 gives NaN), which cast to int is INT_MIN: an event outside the block
         return static_cast<int> (juce::jlimit (0.0, static_cast<double> (blockLength - 1), offset));
     }
 

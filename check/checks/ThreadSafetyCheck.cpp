@@ -19,11 +19,13 @@ namespace
     constexpr double longestWaitSeconds = 60.0;
 
     // Moments at which changes were handed over while a processBlock call was under way: until
-    // there are this many, the audio thread goes on with another 2000 blocks (at most 10 runs,
-    // each taking less than 3 s); fewer at the end, and the check could not exercise what it
-    // judges.
+    // there are this many, the audio thread goes on with another 2000 blocks (at most 100 runs,
+    // each taking less than 3 s, and none started after 20 s); fewer at the end, and the check
+    // could not exercise what it judges. A plugin whose blocks take microseconds needs many runs
+    // for its calls to be caught often enough.
     constexpr int fewestLandings = 20;
-    constexpr int mostRuns = 10;
+    constexpr int mostRuns = 100;
+    constexpr double lastRunStartsBeforeSeconds = 20.0;
 
     // What the audio thread rendered (its latest run of blocks, and the samples that were not
     // numbers in all of them), and whether it is inside a processBlock call; shared with it, so
@@ -71,8 +73,10 @@ namespace
             // Another run only while runs are quick, so that a slow plugin is not taken for a
             // stuck one.
             auto quick = true;
+            const auto firstRunStarted = juce::Time::getMillisecondCounterHiRes();
+            const auto early = [firstRunStarted] { return juce::Time::getMillisecondCounterHiRes() - firstRunStarted < 1000.0 * lastRunStartsBeforeSeconds; };
 
-            while (result->runs < mostRuns && (result->runs == 0 || (! result->enough && quick && result->nanCount + result->infCount == 0)))
+            while (result->runs < mostRuns && (result->runs == 0 || (! result->enough && quick && early() && result->nanCount + result->infCount == 0)))
             {
                 const auto runStarted = juce::Time::getMillisecondCounterHiRes();
                 result->audio = render (*instance, played, total, checkRate, checkBlock,
@@ -86,7 +90,7 @@ namespace
                 result->nanCount += levels.nanCount;
                 result->infCount += levels.infCount;
                 ++result->runs;
-                quick = juce::Time::getMillisecondCounterHiRes() - runStarted < 1000.0 * longestWaitSeconds / (2 * mostRuns);
+                quick = juce::Time::getMillisecondCounterHiRes() - runStarted < 3000.0;
             }
 
             result->done = true;

@@ -30,6 +30,8 @@ TEST (PluginLoading, RealBundlesLoadWithAllBusesOnAndNonRealtime)
         { test::referenceNoInputBundle(), 0, 2 },
        #if JUCE_LINUX
         { test::thirdPartyBundle(), 1, 1 },
+        // The framework's LV2 host leaves the rate and block size to its host to set.
+        { test::referenceSynthLv2Bundle(), 2, 2 },
        #endif
     };
 
