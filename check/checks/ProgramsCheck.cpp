@@ -92,22 +92,50 @@ namespace
             else if (sampleDifference (*alone, *firstProgram, sameDbFs).firstSample >= 0)
                 ++unlikeTheFirst;
 
-            const auto d = differenceBetween (*back, *alone, checkRate);
-            largestLoudnessDb = juce::jmax (largestLoudnessDb, d.loudness.largestDb);
-            largestSampleDbFs = juce::jmax (largestSampleDbFs, d.samples.largestDbFs);
+            auto d = differenceBetween (*back, *alone, checkRate);
             Variation variation;
 
-            // How much the program chosen alone on fresh instances already differs, when it matters.
+            // How much the program chosen alone on fresh instances already differs, when it
+            // matters. Where those renders differ in loudness and the program chosen again goes
+            // beyond, it is chosen again on five more instances and the nearest pair counts: three
+            // renders' spread can be smaller than a fourth's distance from them.
             if (needsVariation (d, loudnessLimit))
             {
-                const auto measured = measureVariation (*alone, [&] { return play ({ program }); });
+                std::vector<juce::AudioBuffer<float>> aloneRenders { *alone };
 
-                if (! measured.has_value())
-                    return notMade ("programs");
+                for (int i = 0; i < 2; ++i)
+                {
+                    auto again = play ({ program });
 
-                variation = *measured;
+                    if (! again.has_value())
+                        return notMade ("programs");
+
+                    aloneRenders.push_back (std::move (*again));
+                }
+
+                variation = variationOf (aloneRenders, checkRate);
                 largestVariationDb = juce::jmax (largestVariationDb, variation.loudnessDb);
+
+                if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
+                {
+                    std::vector<juce::AudioBuffer<float>> backRenders { *back };
+
+                    for (int i = 0; i < 5; ++i)
+                    {
+                        auto again = play ({ (program + 1) % count, program });
+
+                        if (! again.has_value())
+                            return notMade ("programs");
+
+                        backRenders.push_back (std::move (*again));
+                    }
+
+                    d = nearestDifference (backRenders, aloneRenders, checkRate);
+                }
             }
+
+            largestLoudnessDb = juce::jmax (largestLoudnessDb, d.loudness.largestDb);
+            largestSampleDbFs = juce::jmax (largestSampleDbFs, d.samples.largestDbFs);
 
             switch (likenessOf (d, loudnessLimit, variation))
             {

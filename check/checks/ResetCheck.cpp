@@ -100,25 +100,46 @@ namespace
 
         prepareAgain();
         auto again = render (*reused, s, total, checkRate, checkBlock), asNew = render (*fresh, s, total, checkRate, checkBlock);
-        const auto d = differenceBetween (again, asNew, checkRate);
+        auto d = differenceBetween (again, asNew, checkRate);
         Variation variation;
+        juce::String nearestOf;
 
         if (bothSilent (again, asNew))
             return notApplicable ("reset", "the chord is silent within the check's 1.5 s");
 
-        // How much fresh instances already differ, when it matters.
+        // How much fresh instances already differ, when it matters. Where they differ in
+        // loudness and the instance prepared again goes beyond, it is prepared and played again
+        // five more times and the nearest pair counts: three renders' spread can be smaller than
+        // a fourth's distance from them.
         if (needsVariation (d, loudnessLimit))
         {
-            const auto measured = measureVariation (asNew, [&]() -> std::optional<juce::AudioBuffer<float>>
+            std::vector<juce::AudioBuffer<float>> freshRenders { asNew };
+
+            for (int i = 0; i < 2; ++i)
             {
                 auto another = make (checkRate, checkBlock);
-                return another != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*another, s, total, checkRate, checkBlock)) : std::nullopt;
-            });
 
-            if (! measured.has_value())
-                return notMade ("reset");
+                if (another == nullptr)
+                    return notMade ("reset");
 
-            variation = *measured;
+                freshRenders.push_back (render (*another, s, total, checkRate, checkBlock));
+            }
+
+            variation = variationOf (freshRenders, checkRate);
+
+            if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
+            {
+                std::vector<juce::AudioBuffer<float>> reusedRenders { again };
+
+                for (int i = 0; i < 5; ++i)
+                {
+                    prepareAgain();
+                    reusedRenders.push_back (render (*reused, s, total, checkRate, checkBlock));
+                }
+
+                d = nearestDifference (reusedRenders, freshRenders, checkRate);
+                nearestOf = formatText (" (the nearest of %d renders and %d)", static_cast<int> (reusedRenders.size()), static_cast<int> (freshRenders.size()));
+            }
         }
 
         auto measured = differenceJson (d.samples);
@@ -174,9 +195,9 @@ namespace
                                ? formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS, %.1f dB in loudness", static_cast<double> (d.samples.largestDbFs),
                                              static_cast<double> (d.loudness.largestDb)) + variation.clause() + ": no more than the instrument's own variation"
                            : likeness == Likeness::soundsDifferent
-                               ? formatText ("prepared again, its loudness differs from a fresh instance's by %.1f dB at %s (state kept across preparation: "
+                               ? formatText ("prepared again, its loudness differs from a fresh instance's by %.1f dB at %s%s (state kept across preparation: "
                                              "a modulator or envelope that goes on)", static_cast<double> (d.loudness.largestDb),
-                                             secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause()
+                                             secondsAt (d.loudness.atSample, checkRate).toRawUTF8(), nearestOf.toRawUTF8()) + variation.clause()
                                : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
                                              static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
 

@@ -104,9 +104,12 @@ namespace
                 return notMade ("stuckNotes");
 
             const auto politeEnd = soundsOnAfter (*polite, politeLastOff);
-            anySound = anySound || quietFrom (*polite, silentDbFs) > 0;
+            const auto politeSounds = quietFrom (*polite, silentDbFs) > 0;
+            anySound = anySound || politeSounds;
 
-            if (! politeEnd.has_value())
+            // A plain sequence that is silent throughout (its notes dropped, or keys without a
+            // sound) says nothing of how long the hostile one should last.
+            if (! politeEnd.has_value() || ! politeSounds)
             {
                 if (const auto plain = levelsOf (*polite); plain.nanCount + plain.infCount > 0)
                     failures.add (formatText ("played plainly, %s gave %d NaN or Inf samples", sequence.name, plain.nanCount + plain.infCount));

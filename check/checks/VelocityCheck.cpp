@@ -39,6 +39,25 @@ namespace
         return std::nullopt;
     }
 
+    // The same over several renders of each velocity, of an instrument whose renders vary: a
+    // velocity is quieter only where even its loudest render is more than the limit below the
+    // lower velocity's quietest (the distance between their nearest renders); means of a few
+    // renders that vary by several dB turn the order around by chance.
+    std::optional<Fall> firstFallApart (const std::vector<std::vector<double>>& levels)
+    {
+        for (size_t i = 1; i < levels.size(); ++i)
+            for (size_t lower = 0; lower < i; ++lower)
+            {
+                const auto loudest = *std::max_element (levels[i].begin(), levels[i].end());
+                const auto quietest = *std::min_element (levels[lower].begin(), levels[lower].end());
+
+                if (loudest < quietest - largestFallDb)
+                    return Fall { velocities[i], velocities[lower], quietest - loudest };
+            }
+
+        return std::nullopt;
+    }
+
     CheckResult velocity (const InstanceMaker& make, int)
     {
         const auto total = static_cast<int> (0.5 * checkRate);
@@ -118,20 +137,20 @@ namespace
         measured.getDynamicObject()->setProperty ("meanRmsDbFsByVelocity", meansByVelocity);
         measured.getDynamicObject()->setProperty ("rendersEach", static_cast<int> (levels.front().size()));
         measured.getDynamicObject()->setProperty ("identicalRendersSpreadDb", spread);
-        const auto averaged = firstFall (means);
+        const auto averaged = spread > 0.0 ? firstFallApart (levels) : firstFall (means);
         const auto inDoubt = formatText ("%d renders each; identical renders of one velocity differ by up to %.1f dB", static_cast<int> (levels.front().size()), spread);
 
         if (! averaged.has_value())
             return verdict ("velocity", Verdict::passed,
-                            formatText ("in one render velocity %d was %.1f dB quieter than velocity %d, but not on average (%s); ", single->velocity, single->fallDb,
-                                        single->louderVelocity, inDoubt.toRawUTF8()) + figure,
+                            formatText ("in one render velocity %d was %.1f dB quieter than velocity %d, but not %s (%s); ", single->velocity, single->fallDb,
+                                        single->louderVelocity, spread > 0.0 ? "in every render" : "on average", inDoubt.toRawUTF8()) + figure,
                             measured, limits);
 
         const auto quieter = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->velocity) - std::begin (velocities));
         const auto louder = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->louderVelocity) - std::begin (velocities));
         return verdict ("velocity", Verdict::failed,
-                        formatText ("velocity %d is %.1f dB quieter than velocity %d (means of %s)", averaged->velocity, averaged->fallDb, averaged->louderVelocity,
-                                    inDoubt.toRawUTF8()),
+                        formatText ("velocity %d is %.1f dB quieter than velocity %d (%s of %s)", averaged->velocity, averaged->fallDb, averaged->louderVelocity,
+                                    spread > 0.0 ? "in every render, the nearest" : "means", inDoubt.toRawUTF8()),
                         measured, limits,
                         comparison (std::move (firstRenders[quieter]), std::move (firstRenders[louder]),
                                     formatText ("A4 at velocity %d against velocity %d", averaged->velocity, averaged->louderVelocity)));

@@ -6,7 +6,8 @@ Usage: corpus.py HARNESS VERDICTS.md WORK_FOLDER [INSTRUMENT...]
 
 VERDICTS.md holds the instruments (their packages, the --synth= that names each, and the
 --plugin= where a bundle holds several) and every verdict that is not "passed", each with its
-evidence; a verdict the table does not list is expected to be "passed". Prints one line per
+evidence; a verdict the table does not list is expected to be "passed", and one the table gives
+as "failed or passed" may be either (an instrument whose fault shows in some runs only). Prints one line per
 instrument and every verdict that differs from the table, then exits 0 when none did, 1 when one
 did, 2 when the table or the arguments cannot be read. With instrument names, only those run.
 With CORPUS_RECORD=1 in the environment it prints the verdicts it got as table rows instead of
@@ -148,7 +149,7 @@ def main(arguments):
             if judged in unheld:
                 continue
             want, got = expected.get((name, judged), "passed"), verdicts.get(judged, "not run")
-            if want != got:
+            if got not in want.split(" or "):
                 wrong.append(f"  {judged}: expected {want}, got {got}" + (f" ({reasons[judged]})" if reasons.get(judged) else ""))
         print(f"{'DIFFERS' if wrong else 'HOLDS  '}  {name}  (check suite {seconds:.0f} s)", flush=True)
         for line in wrong:
