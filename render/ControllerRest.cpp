@@ -63,6 +63,42 @@ namespace
 
 void bringControllersToRest (juce::AudioPluginInstance& instance, const ControllerFacts& facts)
 {
+    bringControllersToRest (instance, facts, [] (int) { return true; });
+}
+
+std::vector<int> restMessageNumbers()
+{
+    std::vector<int> numbers { resetAllControllers };
+
+    for (const auto& c : controllersAtRest)
+        numbers.push_back (c.first);
+
+    numbers.insert (numbers.end(), { channelPressureNumber, pitchBendNumber, allNotesOff });
+    return numbers;
+}
+
+juce::String restMessageName (int number)
+{
+    switch (number)
+    {
+        case resetAllControllers:   return "Reset All Controllers (CC121)";
+        case allNotesOff:           return "All Notes Off (CC123)";
+        case channelPressureNumber: return "channel pressure 0";
+        case pitchBendNumber:       return "pitch bend centred";
+        default:                    break;
+    }
+
+    for (const auto& [n, value] : controllersAtRest)
+        if (n == number)
+            return juce::String (n == 1 ? "modulation" : n == 11 ? "expression" : n == 64 ? "sustain pedal" : n == 65 ? "portamento"
+                                 : n == 66 ? "sostenuto" : "soft pedal")
+                 + " " + juce::String (value) + " (CC" + juce::String (n) + ")";
+
+    return "CC" + juce::String (number);
+}
+
+void bringControllersToRest (juce::AudioPluginInstance& instance, const ControllerFacts& facts, const std::function<bool (int)>& sends)
+{
     if (facts.known && ! facts.midiMapping)
         return;     // no controller reaches it
 
@@ -77,6 +113,9 @@ void bringControllersToRest (juce::AudioPluginInstance& instance, const Controll
         // the host passes on by its own mapping (or drops).
         const auto rest = [&] (int number, float normalised, juce::MidiMessage message)
         {
+            if (! sends (number))
+                return;
+
             if (const auto found = byId.find (mapped[static_cast<size_t> (number)]); found != byId.end())
                 found->second->setValue (normalised);
             else

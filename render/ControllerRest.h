@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
 namespace quorvella
@@ -21,6 +22,16 @@ namespace quorvella
     rate and block size, then one block more (a change may land in the next), whose sound is let
     go. */
 void bringControllersToRest (juce::AudioPluginInstance&, const ControllerFacts&);
+
+/** The same with only the rest messages `sends` takes, by the number the mapping counts them
+    with (a controller's number, 128 channel pressure, 129 pitch bend): which of them changes an
+    instrument is found so. */
+void bringControllersToRest (juce::AudioPluginInstance&, const ControllerFacts&, const std::function<bool (int)>& sends);
+
+/** The numbers of the rest's messages, in the order it sends them, and the name of one:
+    "Reset All Controllers (CC121)", "expression 127 (CC11)", "pitch bend centred". */
+std::vector<int> restMessageNumbers();
+juce::String restMessageName (int number);
 
 /** Whether the events move, in a way the plugin receives, a controller that the rest does not
     return (volume, pan, a bank, a registered parameter such as the bend range, a mode): an

@@ -10,6 +10,8 @@
 #include "render/ControllerRest.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace quorvella
 {
@@ -174,6 +176,66 @@ namespace
             pitchAllowedCents += ownCents;
             movedPitch = std::abs (*pitchCents) > pitchAllowedCents;
             measured.getDynamicObject()->setProperty ("freshPitchDifferenceCents", ownCents);
+        }
+
+        // Whether the rest itself, not what the earlier render left, makes the difference: a
+        // fresh instance given only the rest, then prepared again, plays as the instance prepared
+        // again does, and unlike a fresh one (an instrument whose Reset All Controllers sets a
+        // parameter of its patch, which a louder tail then shows where a fresh one is silent).
+        // Then each rest message alone, on a fresh instance, names those that do it.
+        if (leftoverSound || movedPitch || likeness == Likeness::soundsDifferent || likeness == Likeness::differsInDetail)
+        {
+            const auto restedAndPlayed = [&] (const std::function<bool (int)>& sends) -> std::optional<juce::AudioBuffer<float>>
+            {
+                auto rested = make (checkRate, checkBlock);
+
+                if (rested == nullptr)
+                    return std::nullopt;
+
+                bringControllersToRest (*rested, facts, sends);
+                rested->releaseResources();
+                rested->prepareToPlay (checkRate, checkBlock);
+                return render (*rested, s, total, checkRate, checkBlock);
+            };
+            const auto alike = [&] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+            {
+                const auto l = likenessOf (differenceBetween (a, b, checkRate), loudnessLimit, variation);
+                return (l == Likeness::same || l == Likeness::withinVariation)
+                    && loudestWhereSilent (a, b) <= -60.0f + loudnessLimit + variation.loudnessDb;
+            };
+            const auto restOnly = restedAndPlayed ([] (int) { return true; });
+
+            if (! restOnly.has_value())
+                return notMade ("reset");
+
+            if (alike (again, *restOnly) && ! alike (*restOnly, asNew))
+            {
+                juce::StringArray culprits;
+
+                for (const auto number : restMessageNumbers())
+                {
+                    const auto alone = restedAndPlayed ([number] (int n) { return n == number; });
+
+                    if (! alone.has_value())
+                        return notMade ("reset");
+
+                    if (! alike (*alone, asNew))
+                        culprits.add (restMessageName (number));
+                }
+
+                const auto rmsDb = levelsOf (again).rmsDbFs - levelsOf (asNew).rmsDbFs;
+                measured.getDynamicObject()->setProperty ("restAloneSoundsAsPreparedAgain", true);
+                measured.getDynamicObject()->setProperty ("restMessagesThatChangeIt", culprits);
+                measured.getDynamicObject()->setProperty ("rmsDifferenceDb", static_cast<double> (rmsDb));
+                return verdict ("reset", Verdict::failed,
+                                formatText ("the controllers' rest itself changes it (not sound of the earlier render): a fresh instance given only %s "
+                                            "then plays %+.1f dB from a fresh one, as the instance prepared again does",
+                                            (culprits.isEmpty() ? juce::String ("the whole rest") : culprits.joinIntoString (", ")).toRawUTF8(),
+                                            static_cast<double> (rmsDb)) + variation.clause(),
+                                measured,
+                                jsonObject ({ { "restMessagesThatChangeItAtMost", 0 } }),
+                                comparison (std::move (again), std::move (asNew), "the instance prepared again against a fresh one"));
+            }
         }
 
         if (movedPitch)
