@@ -40,12 +40,15 @@ namespace
                 return;
     }
 
-    // A note held for 0.35 s, its pitch read from 0.1 s on (its attack left out): cents from
-    // equal temperament on A4 = 440 Hz, or why it has none; the render kept when asked for.
+    // A note held for a second, its pitch read from 0.4 s on: its attack, and the sweep of a
+    // filter envelope or pitch envelope that follows it, left out, and a vibrato of 4 Hz or more
+    // read over whole cycles or more than two (a quarter-second window catches a 6.6 Hz vibrato
+    // mid-cycle and reads several cents off). Cents from equal temperament on A4 = 440 Hz, or
+    // why it has none; the render kept when asked for.
     PitchReading play (juce::AudioPluginInstance& plugin, int note, juce::AudioBuffer<float>* kept = nullptr)
     {
-        const auto total = static_cast<int> (0.4 * checkRate), from = static_cast<int> (0.1 * checkRate), to = static_cast<int> (0.35 * checkRate);
-        auto out = renderNotes (plugin, { noteOnAt (0.0, note), noteOffAt (0.35, note) }, total);
+        const auto total = static_cast<int> (1.05 * checkRate), from = static_cast<int> (0.4 * checkRate), to = static_cast<int> (1.0 * checkRate);
+        auto out = renderNotes (plugin, { noteOnAt (0.0, note), noteOffAt (1.0, note) }, total);
         const auto reading = estimatePitch (out.getReadPointer (0, from), to - from, checkRate);
         ringOut (plugin);
 
@@ -209,7 +212,7 @@ namespace
                                         "the worst %s, %+.1f cents", noteName (lowestOut.first).toRawUTF8(), lowestOut.second - keyboard,
                                         static_cast<int> (outOfTune), outOfTune == 1 ? "" : "s", juce::String (allowed, allowed == std::round (allowed) ? 0 : 1).toRawUTF8(),
                                         noteName (worst.first).toRawUTF8(), worstCents) + spreadClause + ")",
-                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, noteName (lowestOut.first) + " held 0.35 s" });
+                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, noteName (lowestOut.first) + " held 1 s" });
         }
 
         if (std::abs (besideSemitones) > centsLimit)
@@ -234,7 +237,7 @@ namespace
             return verdict ("tuning", wrong ? Verdict::failed : Verdict::warning,
                             formatText ("the keyboard is tuned %+.1f cents from A4 = 440 Hz (%+.0f semitones %+.1f cents)", keyboard, semitones, besideSemitones)
                                 + laterClause,
-                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, "A4 held 0.35 s on the instance judged" });
+                            measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, "A4 held 1 s on the instance judged" });
         }
 
         return verdict ("tuning", Verdict::passed,

@@ -4,12 +4,13 @@ table: a render of a chord, a batch of two renders on one worker, and the check 
 
 Usage: corpus.py HARNESS VERDICTS.md WORK_FOLDER [INSTRUMENT...]
 
-VERDICTS.md holds the instruments (their packages, the --synth= that names each, and the
---plugin= where a bundle holds several) and every verdict that is not "passed", each with its
-evidence; a verdict the table does not list is expected to be "passed", and one the table gives
-as "failed or passed" may be either (an instrument whose fault shows in some runs only). Prints one line per
-instrument and every verdict that differs from the table, then exits 0 when none did, 1 when one
-did, 2 when the table or the arguments cannot be read. With instrument names, only those run.
+VERDICTS.md holds the instruments (their packages, the --synth= that names each, the --plugin=
+where a bundle holds several, and environment settings an instrument is run with) and every
+verdict that is not "passed", each with its evidence; a verdict the table does not list is
+expected to be "passed", and one the table gives as "failed or passed" may be either (a fault that
+shows in some runs only). Prints one line per instrument and every verdict that differs from the
+table, then exits 0 when none did, 1 when one did, 2 when the table or the arguments cannot be
+read. With instrument names, only those run.
 With CORPUS_RECORD=1 in the environment it prints the verdicts it got as table rows instead of
 judging them (evidence left to fill in)."""
 
@@ -47,8 +48,9 @@ def read_table(path):
     text = open(path, encoding="utf-8").read()
     instruments = {}
     for row in table_rows(text, "Instruments"):
-        name, package, synth, plugin = (unquoted(cell) for cell in row[:4])
-        instruments[name] = {"package": package, "synth": synth, "plugin": "" if plugin == "—" else plugin}
+        name, package, synth, plugin, environment = (unquoted(cell) for cell in row[:5])
+        settings = dict(setting.split("=", 1) for setting in environment.split()) if environment != "—" else {}
+        instruments[name] = {"package": package, "synth": synth, "plugin": "" if plugin == "—" else plugin, "environment": settings}
     expected, unheld = {}, {}
     for row in table_rows(text, "Verdicts"):
         name, judged, verdict = (unquoted(cell) for cell in row[:3])
@@ -62,10 +64,10 @@ def read_table(path):
     return instruments, expected, unheld
 
 
-def run(arguments, folder):
+def run(arguments, folder, environment):
     started = time.monotonic()
     result = subprocess.run(arguments, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=TIME_LIMIT_S, check=False)
+                            env={**os.environ, **environment}, timeout=TIME_LIMIT_S, check=False)
     return result.returncode, result.stdout.decode("utf-8", "replace"), time.monotonic() - started
 
 
@@ -75,7 +77,7 @@ def exit_verdict(code):
 
 def render_verdict(harness, instrument, folder, script):
     code, _, _ = run([harness, "--render", *instrument["options"], f"--script={script}",
-                      "--out=render.wav", "--metrics=render.json"], folder)
+                      "--out=render.wav", "--metrics=render.json"], folder, instrument["environment"])
     if code != 0:
         return exit_verdict(code)
     metrics = json.load(open(os.path.join(folder, "render.json"), encoding="utf-8"))
@@ -86,7 +88,7 @@ def batch_verdict(harness, instrument, folder, scripts):
     with open(os.path.join(folder, "jobs.jsonl"), "w", encoding="utf-8") as jobs:
         for index, script in enumerate(scripts):
             jobs.write(json.dumps({"id": f"job-{index}", "script": script, "out": f"batch-{index}.wav"}) + "\n")
-    code, out, _ = run([harness, "--batch=jobs.jsonl", "--jobs=1", *instrument["options"]], folder)
+    code, out, _ = run([harness, "--batch=jobs.jsonl", "--jobs=1", *instrument["options"]], folder, instrument["environment"])
     statuses = sorted({json.loads(line)["status"] for line in out.splitlines() if line.startswith('{"id"')})
     if code == 0 and statuses == ["rendered"]:
         return "passed"
@@ -95,7 +97,7 @@ def batch_verdict(harness, instrument, folder, scripts):
 
 def check_verdicts(harness, instrument, folder):
     code, _, seconds = run([harness, "--check", f"--check-level={CHECK_LEVEL}", *instrument["options"],
-                            "--report=check.json"], folder)
+                            "--report=check.json"], folder, instrument["environment"])
     verdicts = {"check": "passed" if code == 0 else exit_verdict(code)}
     if code in (0, 6):
         report = json.load(open(os.path.join(folder, "check.json"), encoding="utf-8"))
