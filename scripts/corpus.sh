@@ -1,27 +1,16 @@
 #!/usr/bin/env bash
 # Installs Debian's LV2 instruments of the corpus and holds the harness's verdicts on them to the
 # committed table (tests/corpus/verdicts.md): a render, a two-job batch and the check suite at
-# level 5 on each. Builds the harness first if it is not built. Exits 1 when a verdict changed.
+# level 5 on each, with the harness built first. Exits 1 when a verdict changed.
 # Instrument names as arguments run only those. Runs unattended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(mda-lv2 dpf-plugins-lv2 synthv1-lv2 padthv1-lv2 zynaddsubfx-lv2 calf-plugins avldrums.lv2)
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+bash scripts/install-packages.sh "${packages[@]}"
 
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-
-[ -x build/quorvella-harness ] || bash scripts/build.sh
+bash scripts/build.sh
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
