@@ -3,8 +3,7 @@
 namespace quorvella
 {
 
-/** How the LV2 instances made while a ScopedLv2WorkMode lives do the work their plugin schedules
-    through the worker extension.
+/** How a hosted LV2 instance does the work its plugin schedules through the worker extension.
 
     The framework's LV2 host always hands that work to its background thread, offline too (its
     offline switch never reaches its scheduler), and frees an instance without waiting for work

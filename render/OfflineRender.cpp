@@ -2,6 +2,7 @@
 
 #include "hosting/PluginLoading.h"
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
