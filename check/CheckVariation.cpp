@@ -73,7 +73,7 @@ RenderDifference nearestDifference (const std::vector<juce::AudioBuffer<float>>&
     return nearest.value_or (RenderDifference {});
 }
 
-std::optional<Variation> measureVariation (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra)
+std::optional<std::vector<juce::AudioBuffer<float>>> rendersAlike (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra)
 {
     std::vector<juce::AudioBuffer<float>> renders { first };
 
@@ -87,7 +87,32 @@ std::optional<Variation> measureVariation (const juce::AudioBuffer<float>& first
         renders.push_back (std::move (*next));
     }
 
-    return variationOf (renders, checkRate);
+    return renders;
+}
+
+std::optional<Variation> measureVariation (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra)
+{
+    const auto renders = rendersAlike (first, again, extra);
+    return renders.has_value() ? std::optional<Variation> (variationOf (*renders, checkRate)) : std::nullopt;
+}
+
+std::optional<JudgedDifference> judgedDifference (const juce::AudioBuffer<float>& changed, const RenderAgain& changedAgain,
+                                                  const std::vector<juce::AudioBuffer<float>>& alike, const Variation& variation,
+                                                  float loudnessLimitDb)
+{
+    constexpr int moreRendersOfTheChanged = 5;
+    const auto d = differenceBetween (changed, alike.front(), checkRate);
+
+    if (likenessOf (d, loudnessLimitDb, variation) != Likeness::soundsDifferent || variation.loudnessDb <= 0.0f)
+        return JudgedDifference { d, {} };
+
+    const auto changedRenders = rendersAlike (changed, changedAgain, moreRendersOfTheChanged);
+
+    if (! changedRenders.has_value())
+        return std::nullopt;
+
+    return JudgedDifference { nearestDifference (*changedRenders, alike, checkRate),
+                              formatText (" (the nearest of %d renders and %d)", static_cast<int> (changedRenders->size()), static_cast<int> (alike.size())) };
 }
 
 Likeness likenessOf (const RenderDifference& d, float loudnessLimitDb, const Variation& variation)

@@ -61,9 +61,29 @@ RenderDifference nearestDifference (const std::vector<juce::AudioBuffer<float>>&
 /** Renders the thing again on a fresh instance; nothing when no instance could be made. */
 using RenderAgain = std::function<std::optional<juce::AudioBuffer<float>>()>;
 
+/** `first` and `extra` more renders made alike by `again`: nothing when one could not be made. */
+std::optional<std::vector<juce::AudioBuffer<float>>> rendersAlike (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra = 2);
+
 /** The variation of `first` and `extra` more renders made by `again`: nothing when one could not
     be made. */
 std::optional<Variation> measureVariation (const juce::AudioBuffer<float>& first, const RenderAgain& again, int extra = 2);
+
+/** The difference a check judges between a render of what it changed and renders made alike of
+    what that should sound like (their variation given): the render's difference from the first
+    of them; but where it sounds different from an instrument whose renders differ in loudness,
+    what was changed is rendered five more times by `changedAgain` and the nearest pair of the
+    two sets counts (three renders' spread can be smaller than a fourth's distance from them),
+    and `nearestOf` says so: " (the nearest of 6 renders and 3)". Nothing when a render could not
+    be made. */
+struct JudgedDifference
+{
+    RenderDifference difference;
+    juce::String nearestOf;
+};
+
+std::optional<JudgedDifference> judgedDifference (const juce::AudioBuffer<float>& changed, const RenderAgain& changedAgain,
+                                                  const std::vector<juce::AudioBuffer<float>>& alike, const Variation&,
+                                                  float loudnessLimitDb);
 
 /** What a difference between a render and the one it should sound like means once the
     instrument's own variation is known: none (the samples within -90 dBFS), one that only the

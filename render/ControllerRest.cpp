@@ -17,7 +17,14 @@ namespace
     constexpr int allSoundOff = 120;
 
     // Controllers Reset All Controllers returns to rest, with their values there.
-    constexpr std::array<std::pair<int, int>, 6> controllersAtRest { { { 1, 0 }, { 11, 127 }, { 64, 0 }, { 65, 0 }, { 66, 0 }, { 67, 0 } } };
+    struct ControllerAtRest
+    {
+        int number, value;
+        const char* name;
+    };
+
+    constexpr std::array<ControllerAtRest, 6> controllersAtRest { { { 1, 0, "modulation" }, { 11, 127, "expression" }, { 64, 0, "sustain pedal" },
+                                                                    { 65, 0, "portamento" }, { 66, 0, "sostenuto" }, { 67, 0, "soft pedal" } } };
 
     // The controller numbers the mapping uses for channel pressure and pitch bend.
     constexpr int channelPressureNumber = 128;
@@ -33,7 +40,7 @@ namespace
     {
         return number == channelPressureNumber || number == pitchBendNumber || number == resetAllControllers || number == allNotesOff
             || number == allSoundOff
-            || std::any_of (controllersAtRest.begin(), controllersAtRest.end(), [number] (const auto& c) { return c.first == number; });
+            || std::any_of (controllersAtRest.begin(), controllersAtRest.end(), [number] (const auto& c) { return c.number == number; });
     }
 }
 
@@ -71,7 +78,7 @@ std::vector<int> restMessageNumbers()
     std::vector<int> numbers { resetAllControllers };
 
     for (const auto& c : controllersAtRest)
-        numbers.push_back (c.first);
+        numbers.push_back (c.number);
 
     numbers.insert (numbers.end(), { channelPressureNumber, pitchBendNumber, allNotesOff });
     return numbers;
@@ -88,11 +95,9 @@ juce::String restMessageName (int number)
         default:                    break;
     }
 
-    for (const auto& [n, value] : controllersAtRest)
-        if (n == number)
-            return juce::String (n == 1 ? "modulation" : n == 11 ? "expression" : n == 64 ? "sustain pedal" : n == 65 ? "portamento"
-                                 : n == 66 ? "sostenuto" : "soft pedal")
-                 + " " + juce::String (value) + " (CC" + juce::String (n) + ")";
+    for (const auto& c : controllersAtRest)
+        if (c.number == number)
+            return juce::String (c.name) + " " + juce::String (c.value) + " (CC" + juce::String (c.number) + ")";
 
     return "CC" + juce::String (number);
 }
@@ -124,8 +129,8 @@ void bringControllersToRest (juce::AudioPluginInstance& instance, const Controll
 
         rest (resetAllControllers, 0.0f, juce::MidiMessage::controllerEvent (channel, resetAllControllers, 0));
 
-        for (const auto& [number, value] : controllersAtRest)
-            rest (number, static_cast<float> (value) / 127.0f, juce::MidiMessage::controllerEvent (channel, number, value));
+        for (const auto& c : controllersAtRest)
+            rest (c.number, static_cast<float> (c.value) / 127.0f, juce::MidiMessage::controllerEvent (channel, c.number, c.value));
 
         rest (channelPressureNumber, 0.0f, juce::MidiMessage::channelPressureChange (channel, 0));
         rest (pitchBendNumber, 0.5f, juce::MidiMessage::pitchWheel (channel, 8192));

@@ -16,11 +16,8 @@ namespace
     // warning unless the loudness differs (a note that ends in one and not in the other); at the
     // highest level the samples must match. Either is judged against how much identical renders
     // in blocks of 512 already differ, measured first, before any instance has run in another
-    // block size (a framework may hand the block size of one instance on to the next). Where a
-    // block size sounds different from an instrument whose identical renders differ in loudness,
-    // five more are made in that block size and the nearest pair of renders counts: three
-    // renders' spread can be smaller than a fourth's distance from them.
-    constexpr int moreRendersOfAVaryingSize = 5;
+    // block size (a framework may hand the block size of one instance on to the next); where
+    // they differ in loudness, by the nearest renders (judgedDifference).
     CheckResult blockSize (const InstanceMaker& make, int level)
     {
         auto reference = make (checkRate, checkBlock);
@@ -39,19 +36,12 @@ namespace
             return again != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*again, s, total, checkRate, size)) : std::nullopt;
         };
 
-        std::vector<juce::AudioBuffer<float>> inBlocksOf512 { expected };
+        const auto inBlocksOf512 = rendersAlike (expected, [&] { return renderIn (checkBlock); });
 
-        for (int i = 0; i < 2; ++i)
-        {
-            auto again = renderIn (checkBlock);
+        if (! inBlocksOf512.has_value())
+            return notMade ("blockSize");
 
-            if (! again.has_value())
-                return notMade ("blockSize");
-
-            inBlocksOf512.push_back (std::move (*again));
-        }
-
-        const auto variation = variationOf (inBlocksOf512, checkRate);
+        const auto variation = variationOf (*inBlocksOf512, checkRate);
 
         const auto samplesMustMatch = level >= highestCheckLevel;
         // Where identical renders do not give the same samples, the highest level asks the
@@ -73,26 +63,12 @@ namespace
             auto out = render (*plugin, s, total, checkRate, size);
             plugin.reset();
             silentSizes += bothSilent (out, expected) ? 1 : 0;
-            auto d = differenceBetween (out, expected, checkRate);
-            juce::String nearestOf;
+            const auto judged = judgedDifference (out, [&] { return renderIn (size); }, *inBlocksOf512, variation, loudnessLimit);
 
-            if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
-            {
-                std::vector<juce::AudioBuffer<float>> inThisSize { out };
+            if (! judged.has_value())
+                return notMade ("blockSize");
 
-                for (int i = 0; i < moreRendersOfAVaryingSize; ++i)
-                {
-                    auto again = renderIn (size);
-
-                    if (! again.has_value())
-                        return notMade ("blockSize");
-
-                    inThisSize.push_back (std::move (*again));
-                }
-
-                d = nearestDifference (inThisSize, inBlocksOf512, checkRate);
-                nearestOf = formatText (" (the nearest of %d renders and %d)", static_cast<int> (inThisSize.size()), static_cast<int> (inBlocksOf512.size()));
-            }
+            const auto& d = judged->difference;
 
             auto figures = differenceJson (d.samples);
             figures.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
@@ -105,7 +81,7 @@ namespace
             const auto louder = likeness == Likeness::soundsDifferent || (likeness == Likeness::withinVariation && d.loudness.largestDb > loudnessLimit);
             const auto described = louder ? formatText ("blocks of %d differ in loudness from blocks of %d by %.1f dB at %s%s", size, checkBlock,
                                                         static_cast<double> (d.loudness.largestDb), secondsAt (d.loudness.atSample, checkRate).toRawUTF8(),
-                                                        nearestOf.toRawUTF8())
+                                                        judged->nearestOf.toRawUTF8())
                                           : formatText ("blocks of %d differ from blocks of %d by up to %.1f dBFS from %s", size, checkBlock,
                                                         static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
 

@@ -96,42 +96,22 @@ namespace
             Variation variation;
 
             // How much the program chosen alone on fresh instances already differs, when it
-            // matters. Where those renders differ in loudness and the program chosen again goes
-            // beyond, it is chosen again on five more instances and the nearest pair counts: three
-            // renders' spread can be smaller than a fourth's distance from them.
+            // matters; where those renders differ in loudness, by the nearest renders.
             if (needsVariation (d, loudnessLimit))
             {
-                std::vector<juce::AudioBuffer<float>> aloneRenders { *alone };
+                const auto aloneRenders = rendersAlike (*alone, [&] { return play ({ program }); });
 
-                for (int i = 0; i < 2; ++i)
-                {
-                    auto again = play ({ program });
+                if (! aloneRenders.has_value())
+                    return notMade ("programs");
 
-                    if (! again.has_value())
-                        return notMade ("programs");
-
-                    aloneRenders.push_back (std::move (*again));
-                }
-
-                variation = variationOf (aloneRenders, checkRate);
+                variation = variationOf (*aloneRenders, checkRate);
                 largestVariationDb = juce::jmax (largestVariationDb, variation.loudnessDb);
+                const auto nearest = judgedDifference (*back, [&] { return play ({ (program + 1) % count, program }); }, *aloneRenders, variation, loudnessLimit);
 
-                if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
-                {
-                    std::vector<juce::AudioBuffer<float>> backRenders { *back };
+                if (! nearest.has_value())
+                    return notMade ("programs");
 
-                    for (int i = 0; i < 5; ++i)
-                    {
-                        auto again = play ({ (program + 1) % count, program });
-
-                        if (! again.has_value())
-                            return notMade ("programs");
-
-                        backRenders.push_back (std::move (*again));
-                    }
-
-                    d = nearestDifference (backRenders, aloneRenders, checkRate);
-                }
+                d = nearest->difference;
             }
 
             largestLoudnessDb = juce::jmax (largestLoudnessDb, d.loudness.largestDb);

@@ -109,39 +109,31 @@ namespace
         if (bothSilent (again, asNew))
             return notApplicable ("reset", "the chord is silent within the check's 1.5 s");
 
-        // How much fresh instances already differ, when it matters. Where they differ in
-        // loudness and the instance prepared again goes beyond, it is prepared and played again
-        // five more times and the nearest pair counts: three renders' spread can be smaller than
-        // a fourth's distance from them.
+        // How much fresh instances already differ, when it matters; where they differ in
+        // loudness, by the nearest renders (the instance prepared and played again).
         if (needsVariation (d, loudnessLimit))
         {
-            std::vector<juce::AudioBuffer<float>> freshRenders { asNew };
-
-            for (int i = 0; i < 2; ++i)
+            const auto freshRenders = rendersAlike (asNew, [&]() -> std::optional<juce::AudioBuffer<float>>
             {
                 auto another = make (checkRate, checkBlock);
+                return another != nullptr ? std::optional<juce::AudioBuffer<float>> (render (*another, s, total, checkRate, checkBlock)) : std::nullopt;
+            });
 
-                if (another == nullptr)
-                    return notMade ("reset");
+            if (! freshRenders.has_value())
+                return notMade ("reset");
 
-                freshRenders.push_back (render (*another, s, total, checkRate, checkBlock));
-            }
-
-            variation = variationOf (freshRenders, checkRate);
-
-            if (likenessOf (d, loudnessLimit, variation) == Likeness::soundsDifferent && variation.loudnessDb > 0.0f)
+            variation = variationOf (*freshRenders, checkRate);
+            const auto judged = judgedDifference (again, [&]
             {
-                std::vector<juce::AudioBuffer<float>> reusedRenders { again };
+                prepareAgain();
+                return std::optional<juce::AudioBuffer<float>> (render (*reused, s, total, checkRate, checkBlock));
+            }, *freshRenders, variation, loudnessLimit);
 
-                for (int i = 0; i < 5; ++i)
-                {
-                    prepareAgain();
-                    reusedRenders.push_back (render (*reused, s, total, checkRate, checkBlock));
-                }
+            if (! judged.has_value())
+                return notMade ("reset");
 
-                d = nearestDifference (reusedRenders, freshRenders, checkRate);
-                nearestOf = formatText (" (the nearest of %d renders and %d)", static_cast<int> (reusedRenders.size()), static_cast<int> (freshRenders.size()));
-            }
+            d = judged->difference;
+            nearestOf = judged->nearestOf;
         }
 
         auto measured = differenceJson (d.samples);

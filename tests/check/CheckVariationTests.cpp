@@ -47,4 +47,35 @@ TEST (CheckVariation, TheNearestPairOfTwoSetsOfRendersCounts)
     }
 }
 
+// A render of what a check changed is judged against renders made alike by itself, unless it
+// sounds different from an instrument whose renders differ in loudness: only then is it rendered
+// again, and the nearest pair counts.
+TEST (CheckVariation, AChangedRenderIsRenderedAgainOnlyWhereTheInstrumentVaries)
+{
+    struct Case { std::vector<float> alike; float changed, changedAgain; int againRenders; float judgedDb; };
+    const Case cases[] = {
+        { { -12.0f, -12.0f, -12.0f }, -20.0f, -12.0f, 0, 8.0f },    // alike renders the same: the one render counts
+        { { -12.0f, -15.0f, -13.0f }, -13.0f, -30.0f, 0, 1.0f },    // within the variation: not rendered again
+        { { -12.0f, -15.0f, -13.0f }, -24.0f, -16.0f, 5, 1.0f },    // beyond it: the nearest of the renders again
+        { { -12.0f, -15.0f, -13.0f }, -24.0f, -30.0f, 5, 9.0f },    // beyond it every time
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::AudioBuffer<float>> alike;
+
+        for (const auto level : c.alike)
+            alike.push_back (toneAt (level));
+
+        int againRenders = 0;
+        const auto judged = judgedDifference (toneAt (c.changed), [&] { ++againRenders; return std::optional (toneAt (c.changedAgain)); },
+                                              alike, variationOf (alike, 48000.0), 3.0f);
+
+        ASSERT_TRUE (judged.has_value());
+        EXPECT_EQ (againRenders, c.againRenders) << c.changed;
+        EXPECT_NEAR (judged->difference.loudness.largestDb, c.judgedDb, 0.1f) << c.changed;
+        EXPECT_EQ (judged->nearestOf.isNotEmpty(), c.againRenders > 0) << c.changed;
+    }
+}
+
 } // namespace quorvella
