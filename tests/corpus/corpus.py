@@ -65,14 +65,19 @@ def read_table(path):
 
 
 def run(arguments, folder, environment):
+    """The exit code, standard output and seconds of a harness command; code None when it ran
+    past the corpus's own limit (the harness's time limits should end it long before)."""
     started = time.monotonic()
-    result = subprocess.run(arguments, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env={**os.environ, **environment}, timeout=TIME_LIMIT_S, check=False)
+    try:
+        result = subprocess.run(arguments, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env={**os.environ, **environment}, timeout=TIME_LIMIT_S, check=False)
+    except subprocess.TimeoutExpired:
+        return None, "", time.monotonic() - started
     return result.returncode, result.stdout.decode("utf-8", "replace"), time.monotonic() - started
 
 
 def exit_verdict(code):
-    return {3: "hung", 4: "crashed"}.get(code, f"exit {code}")
+    return {None: f"ran past {TIME_LIMIT_S} s", 3: "hung", 4: "crashed"}.get(code, f"exit {code}")
 
 
 def render_verdict(harness, instrument, folder, script):
@@ -92,7 +97,7 @@ def batch_verdict(harness, instrument, folder, scripts):
     statuses = sorted({json.loads(line)["status"] for line in out.splitlines() if line.startswith('{"id"')})
     if code == 0 and statuses == ["rendered"]:
         return "passed"
-    return f"exit {code}: " + ", ".join(statuses)
+    return (f"exit {code}" if code is not None else exit_verdict(code)) + ": " + ", ".join(statuses)
 
 
 def check_verdicts(harness, instrument, folder):
