@@ -19,10 +19,11 @@ std::optional<RestoredSound> compareRestoredSound (const InstanceMaker& make, ju
     RestoredSound sound { render (restored, s, total, checkRate, checkBlock), render (original, s, total, checkRate, checkBlock), {}, {} };
     sound.difference = differenceBetween (sound.fromState, sound.original, checkRate);
 
-    // How much instances given the same state already differ, when it matters.
+    // How much instances given the same state already differ, when it matters; where they
+    // differ in loudness, by the nearest of the restored renders.
     if (needsVariation (sound.difference, loudnessLimitDb))
     {
-        const auto variation = measureVariation (sound.fromState, [&]() -> std::optional<juce::AudioBuffer<float>>
+        const RenderAgain restoredAgain = [&]() -> std::optional<juce::AudioBuffer<float>>
         {
             auto again = make (checkRate, checkBlock);
 
@@ -31,12 +32,19 @@ std::optional<RestoredSound> compareRestoredSound (const InstanceMaker& make, ju
 
             restoreState (*again, saved);
             return render (*again, s, total, checkRate, checkBlock);
-        });
+        };
+        const auto variation = measureVariation (sound.fromState, restoredAgain);
 
         if (! variation.has_value())
             return std::nullopt;
 
         sound.variation = *variation;
+        const auto judged = judgedDifference (sound.fromState, restoredAgain, { sound.original }, sound.variation, loudnessLimitDb);
+
+        if (! judged.has_value())
+            return std::nullopt;
+
+        sound.difference = judged->difference;
     }
 
     return sound;

@@ -16,7 +16,8 @@ void restoreState (juce::AudioPluginInstance&, const juce::MemoryBlock& saved);
 
 /** How an instance given a saved state sounds against the one the state was saved from: the
     chord (or the tone) played on both for 1.5 s, and, where the two differ, the variation of
-    two more fresh instances given the same state. */
+    two more fresh instances given the same state (and where they differ in loudness, the
+    difference of the nearest of more restored renders: judgedDifference). */
 struct RestoredSound
 {
     juce::AudioBuffer<float> fromState, original;
