@@ -4,13 +4,13 @@
 #include "BatchWorker.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
-#include "common/HeldCommits.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
 #include "common/InputFiles.h"
 #include "hosting/UnicodeStandIns.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
+#include "supervision/Supervisor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -182,9 +182,6 @@ namespace
         std::vector<const PlannedJob*> handedBack;
     };
 
-    // How long a worker is listened to at a time, so that a batch asked to end stops soon.
-    constexpr double listeningSeconds = 0.1;
-
     // What the workers did, for the summary.
     struct WorkerFigures
     {
@@ -201,13 +198,26 @@ namespace
         }
     };
 
+    // A worker's answer as its supervisor reads it.
+    std::optional<ReportedAnswer> reportedAnswer (const juce::String& line)
+    {
+        if (const auto answer = readAnswerLine (line))
+            return ReportedAnswer { answer->exitCode, answer->heldCommits };
+
+        return std::nullopt;
+    }
+
     // One worker's place: its copy of the harness (started when a job needs it, replaced after a
     // hang, a crash or too much growth, stopped when no jobs are left) and the jobs it renders,
     // one at a time.
     class WorkerSlot
     {
     public:
-        WorkerSlot (JobQueue& q, ResultLog& l, WorkerFigures& f) : queue (q), log (l), figures (f) {}
+        WorkerSlot (JobQueue& q, ResultLog& l, WorkerFigures& f)
+            : queue (q), log (l), figures (f),
+              worker (platformCopyLauncher(), batchWorkerRole, reportedAnswer, removeUnicodeStandInsOfEndedProcesses)
+        {
+        }
 
         void run()
         {
@@ -221,7 +231,7 @@ namespace
                 log.add (std::move (*result));
             }
 
-            stopWorker (nullptr);
+            worker.stop ({});
         }
 
     private:
@@ -231,10 +241,12 @@ namespace
         // for want of a worker.
         std::optional<JobResult> render (const PlannedJob& job)
         {
+            using Ending = SupervisedOutcome::Ending;
+
             JobResult result { job.job.line, job.job.id, JobStatus::failed, ExitCodes::notDone, 0.0, job.options, job.outputs, {}, false };
             const auto started = nowMs();
 
-            if (worker == nullptr && ! startWorker())
+            if (! worker.isRunning() && ! startWorker())
             {
                 if (queue.handBack (job))
                 {
@@ -248,65 +260,34 @@ namespace
                 return result;
             }
 
-            // A copy that has gone before it took the job is heard of below, as its end.
-            worker->send (workerRequest (job.options));
-            const auto limit = job.render.timeLimit.seconds;
+            const auto outcome = worker.ask (workerRequest (job.options), { job.render.timeLimit.seconds, job.outputFiles, KeptOutputs::whenReported },
+                                             [this] { return queue.interrupted(); });
+            result.seconds = (nowMs() - started) / 1000.0;
 
-            for (;;)
+            if (outcome.ending == Ending::interrupted)
+                return std::nullopt;
+
+            if (outcome.ending == Ending::reported)
             {
-                if (queue.interrupted())
+                const auto answer = readAnswerLine (outcome.result.toString());
+                result.exitCode = answer->exitCode;
+                result.messages = answer->messages;
+
+                // The job's outputs went in place with its result, but for these.
+                for (const auto& target : outcome.notPutInPlace)
                 {
-                    stopWorker (&job);
-                    return std::nullopt;
+                    result.exitCode = result.exitCode == ExitCodes::succeeded ? ExitCodes::notDone : result.exitCode;
+                    result.messages.add ("RenderRunner: could not put " + target.getFullPathName() + " in place");
                 }
 
-                const auto waited = (nowMs() - started) / 1000.0;
-                const auto heard = worker->listen (juce::jmin (listeningSeconds, limit.has_value() ? juce::jmax (0.0, *limit - waited) : listeningSeconds));
-                result.seconds = (nowMs() - started) / 1000.0;
-
-                if (heard.kind == platform::WorkerCopy::Heard::Kind::answer)
-                {
-                    const auto answer = readAnswerLine (heard.answer);
-
-                    if (! answer.has_value())
-                        continue;
-
-                    result.exitCode = answer->exitCode;
-                    result.messages = answer->messages;
-                    noteMemory (answer->memoryBytes);
-
-                    // The job's result is in: its outputs go in place with it.
-                    for (const auto& target : carryOut (commitsFromText (answer->heldCommits)))
-                    {
-                        result.exitCode = result.exitCode == ExitCodes::succeeded ? ExitCodes::notDone : result.exitCode;
-                        result.messages.add ("RenderRunner: could not put " + target.getFullPathName() + " in place");
-                    }
-
-                    break;
-                }
-
-                // A signal to the whole process group (Ctrl+C in a terminal) may end the worker
-                // just before this process sees its own: then the batch was asked to end, and
-                // nothing crashed.
-                if (heard.kind == platform::WorkerCopy::Heard::Kind::ended && queue.interrupted())
-                    continue;
-
-                if (heard.kind == platform::WorkerCopy::Heard::Kind::ended)
-                {
-                    const auto verdict = judgeEnding (heard.ending, "RenderRunner", 0.0);
-                    result.exitCode = verdict.exitCode;
-                    result.messages.add (verdict.errorLine);
-                    replaceWorker (&job);
-                    break;
-                }
-
-                if (limit.has_value() && (nowMs() - started) / 1000.0 >= *limit)
-                {
-                    result.exitCode = ExitCodes::synthHung;
-                    result.messages.add (formatText ("RenderRunner: the synth did not finish within %g s", *limit));
-                    replaceWorker (&job);
-                    break;
-                }
+                noteMemory (answer->memoryBytes);
+            }
+            else
+            {
+                // Hung, crashed or ended by itself: the worker was stopped, and the next job starts another.
+                result.exitCode = outcome.exitCode;
+                result.messages.add (outcome.failureLine ("RenderRunner"));
+                ++figures.replaced;
             }
 
             result.status = statusForExitCode (result.exitCode);
@@ -315,9 +296,7 @@ namespace
 
         bool startWorker()
         {
-            worker = platform::WorkerCopy::start (batchWorkerRole);
-
-            if (worker == nullptr)
+            if (! worker.start())
                 return false;
 
             baselineMemory.reset();
@@ -328,42 +307,26 @@ namespace
             return true;
         }
 
-        // Stops the worker, whatever it is doing, and deletes what it cannot once killed: the
-        // stand-in bundles it made, and the temporary files of the job it was rendering, if any.
-        void stopWorker (const PlannedJob* job)
-        {
-            if (worker == nullptr)
-                return;
-
-            worker.reset();
-            removeUnicodeStandInsOfEndedProcesses();
-
-            if (job != nullptr)
-                for (const auto& file : job->outputFiles)
-                    removeStaleTemporaryFiles (file);
-        }
-
-        // After a hang, a crash, an end of its own or too much growth: the next job starts another.
-        void replaceWorker (const PlannedJob* job)
-        {
-            stopWorker (job);
-            ++figures.replaced;
-        }
-
+        // A worker that has grown too much is replaced: the next job starts another.
         void noteMemory (juce::int64 bytes)
         {
             figures.noteMemory (bytes);
 
             if (! baselineMemory.has_value())
+            {
                 baselineMemory = bytes;
+            }
             else if (bytes - *baselineMemory > workerGrowthLimit)
-                replaceWorker (nullptr);
+            {
+                worker.stop ({});
+                ++figures.replaced;
+            }
         }
 
         JobQueue& queue;
         ResultLog& log;
         WorkerFigures& figures;
-        std::unique_ptr<platform::WorkerCopy> worker;
+        SupervisedWorker worker;
         std::optional<juce::int64> baselineMemory;
         bool startedAWorker = false;
     };

@@ -5,12 +5,11 @@
 #include "CheckOptions.h"
 #include "analysis/JUnitReport.h"
 #include "render/SynthSetup.h"
-#include "supervision/SynthSupervision.h"
+#include "supervision/Supervisor.h"
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
-#include "common/HeldCommits.h"
 #include "common/JsonText.h"
 #include "hosting/PluginLoading.h"
 #include "platform/Processes.h"
@@ -87,6 +86,7 @@ namespace
         const auto level = options.level;
         const auto& limit = options.timeLimit;
 
+        Supervisor supervisor (platformCopyLauncher());
         juce::Array<juce::var> results;
         std::vector<JUnitCase> cases;
         auto allPass = true;
@@ -104,43 +104,39 @@ namespace
             }
             else
             {
-                // The copy's own standard output is not the check's: only its reported result counts.
-                const auto ending = platform::runSupervisedCopy (name, limit.seconds, platform::CopyOutput::discarded);
+                // The copy's own standard output is not the check's: only its reported result
+                // counts, and the audio it judged goes in place only with a check's result.
+                std::vector<juce::File> audioFiles;
 
-                if (ending.kind == platform::CopyEnding::Kind::interrupted)
-                    platform::endAsInterrupted (ending.interruption);
+                if (options.audioFolder.isNotEmpty())
+                    for (const auto& file : checkAudioFileNames (name))
+                        audioFiles.push_back (resolvePath (options.audioFolder).getChildFile (file));
+
+                const auto outcome = supervisor.runCopy (name, platform::CopyOutput::discarded,
+                                                         { limit.seconds, audioFiles, KeptOutputs::whenSucceeded });
+
+                if (outcome.interruption != 0)
+                    platform::endAsInterrupted (outcome.interruption);
 
                 // A check that could not run fails, and the suite goes on to the next.
-                if (ending.kind == platform::CopyEnding::Kind::notStarted)
+                if (outcome.ending == SupervisedOutcome::Ending::notStarted)
                 {
-                    json = checkResultToJson (failedCheck (name, "its copy of the harness could not be started: " + ending.whyNotStarted));
+                    json = checkResultToJson (failedCheck (name, "its copy of the harness could not be started: " + outcome.failure));
+                }
+                else if (outcome.ending != SupervisedOutcome::Ending::reported)
+                {
+                    json = checkResultToJson (failedCheck (name, outcome.failure));
+                }
+                else if (outcome.exitCode != ExitCodes::succeeded)
+                {
+                    return outcome.exitCode;        // the synth did not load, or a setting was refused: said already
                 }
                 else
                 {
-                    const auto verdict = judgeEnding (ending, "CheckRunner", limit.seconds.value_or (0.0));
-                    const auto heldAudio = commitsFromText (ending.heldCommits);
+                    json = juce::JSON::parse (outcome.result.toString().trim());
 
-                    if (verdict.passesResultOn && verdict.exitCode == ExitCodes::succeeded)
-                    {
-                        // The check's result is in: the audio it judged goes in place with it.
-                        json = juce::JSON::parse (ending.result.toString().trim());
-
-                        if (! carryOut (heldAudio).isEmpty())
-                            console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + options.audioFolder);
-                    }
-                    else if (verdict.passesResultOn)
-                    {
-                        discard (heldAudio);
-                        return verdict.exitCode;        // the synth did not load, or a setting was refused: said already
-                    }
-                    else
-                    {
-                        // A copy that hung or crashed put nothing in place; what it left goes.
-                        for (const auto& file : checkAudioFileNames (name))
-                            removeStaleTemporaryFiles (resolvePath (options.audioFolder).getChildFile (file));
-
-                        json = checkResultToJson (failedCheck (name, verdict.errorLine.fromFirstOccurrenceOf ("CheckRunner: ", false, false)));
-                    }
+                    if (! outcome.notPutInPlace.isEmpty())
+                        console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + options.audioFolder);
                 }
 
                 result = checkResultFromJson (json);

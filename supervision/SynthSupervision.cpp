@@ -1,8 +1,9 @@
 #include "SynthSupervision.h"
 
+#include "Supervisor.h"
+
 #include "common/ConsoleOutput.h"
 #include "common/ExitCodes.h"
-#include "common/FileReplacement.h"
 #include "common/HeldCommits.h"
 
 #include <mutex>
@@ -60,31 +61,6 @@ TimeLimit readTimeLimit (const OptionReader& given)
     return { seconds, std::nullopt };
 }
 
-SupervisionVerdict judgeEnding (const platform::CopyEnding& ending, const juce::String& messagePrefix, double timeLimitSeconds)
-{
-    using Kind = platform::CopyEnding::Kind;
-
-    switch (ending.kind)
-    {
-        case Kind::exited:
-            if (ending.reported)
-                return { ending.reportedExitCode, {}, true };
-
-            return { ExitCodes::synthCrashed, messagePrefix + formatText (": the synth ended the process (exit code %d)", ending.exitCode), false };
-        case Kind::timedOut:
-            return { ExitCodes::synthHung, messagePrefix + formatText (": the synth did not finish within %g s", timeLimitSeconds), false };
-        case Kind::crashed:
-            return { ExitCodes::synthCrashed, messagePrefix + ": the synth crashed (" + ending.crash + ")", false };
-        case Kind::notStarted:
-        case Kind::isTheCopy:
-        case Kind::interrupted:
-            break;
-    }
-
-    jassertfalse;
-    return {};
-}
-
 std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOutput& console)
 {
     if (platform::isSupervisedCopy())
@@ -98,55 +74,31 @@ std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOu
         return ExitCodes::notDone;
     }
 
-    const auto ending = platform::splitOffSupervisedCopy (limit.seconds);
+    Supervisor supervisor (platformCopyLauncher());
+    const auto passOn = [&console] (const SupervisedOutcome& accepted)
+    {
+        if (! accepted.result.isEmpty())
+            console.passOutputOn (accepted.result);
+    };
+    const auto outcome = supervisor.splitOff ({ limit.seconds, command.protectedFiles, KeptOutputs::whenReported }, passOn);
 
-    if (ending.kind == platform::CopyEnding::Kind::isTheCopy || ending.kind == platform::CopyEnding::Kind::notStarted)
+    // In the copy, or with no copy to run it in, the command runs in this process.
+    if (! outcome.has_value() || outcome->ending == SupervisedOutcome::Ending::notStarted)
         return std::nullopt;
 
-    // Asked to end: the copy has been stopped; its temporary files go, then this process ends as
-    // it was asked to.
-    if (ending.kind == platform::CopyEnding::Kind::interrupted)
-    {
-        for (const auto& file : command.protectedFiles)
-            removeStaleTemporaryFiles (file);
+    for (const auto& target : outcome->notPutInPlace)
+        console.printErrorLine (command.messagePrefix + ": could not put " + target.getFullPathName() + " in place");
 
-        platform::endAsInterrupted (ending.interruption);
+    if (outcome->interruption != 0)
+        platform::endAsInterrupted (outcome->interruption);
+
+    if (outcome->ending != SupervisedOutcome::Ending::reported)
+    {
+        console.printErrorLine (outcome->failureLine (command.messagePrefix));
+        return outcome->exitCode;
     }
 
-    const auto verdict = judgeEnding (ending, command.messagePrefix, limit.seconds.value_or (0.0));
-
-    if (verdict.passesResultOn)
-    {
-        // The result is accepted: the outputs the copy completed go in place with it, and being
-        // asked to end meanwhile waits until both are done, so that a printed result always means
-        // its outputs are in place.
-        const platform::InterruptionWatch whileCommitting;
-
-        if (const auto failed = carryOut (commitsFromText (ending.heldCommits)); ! failed.isEmpty())
-        {
-            for (const auto& target : failed)
-                console.printErrorLine (command.messagePrefix + ": could not put " + target.getFullPathName() + " in place");
-
-            return ExitCodes::notDone;
-        }
-
-        if (! ending.result.isEmpty())
-            console.passOutputOn (ending.result);
-
-        if (whileCommitting.signal() != 0)
-            platform::endAsInterrupted (whileCommitting.signal());
-    }
-    else
-    {
-        // The copy was stopped before it could tidy up: its temporary files go now, and no output
-        // of it was put in place, so each target is as it was.
-        for (const auto& file : command.protectedFiles)
-            removeStaleTemporaryFiles (file);
-
-        console.printErrorLine (verdict.errorLine);
-    }
-
-    return verdict.exitCode;
+    return outcome->notPutInPlace.isEmpty() ? outcome->exitCode : ExitCodes::notDone;
 }
 
 int runAndReportToSupervisor (const std::function<int (ConsoleOutput&)>& command, ConsoleOutput& console)

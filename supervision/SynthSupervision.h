@@ -32,19 +32,6 @@ struct SupervisedRun
     std::vector<juce::File> protectedFiles;
 };
 
-/** How the harness ends after a supervised copy ended: the exit code and, for a synth that
-    hung, crashed or ended the process before the command could report its result, the line for
-    standard error. The result the copy held back is passed on only when the copy reported it and
-    then ended by itself. */
-struct SupervisionVerdict
-{
-    int exitCode = 0;
-    juce::String errorLine;
-    bool passesResultOn = false;
-};
-
-SupervisionVerdict judgeEnding (const platform::CopyEnding&, const juce::String& messagePrefix, double timeLimitSeconds);
-
 /** Called first thing in the process, before the framework starts, so that a synth which
     hangs, crashes or ends the process cannot take the harness with it: the command runs in a
     supervised copy of this process, which the harness waits for (up to the time limit), sharing
