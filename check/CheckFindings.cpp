@@ -27,33 +27,28 @@ juce::var differenceJson (const SampleDifference& d)
                      { "firstDifferingSample", d.firstSample >= 0 ? juce::var (d.firstSample) : juce::var() } });
 }
 
-CheckResult verdict (const juce::String& name, Verdict v, juce::String finding, juce::var measured, juce::var limit,
-                     std::optional<CheckAudio> audio)
+CheckResult verdict (Verdict v, juce::String finding, juce::var measured, juce::var limit, std::optional<CheckAudio> audio)
 {
-    return { name, v, std::move (measured), std::move (limit), std::move (finding), std::move (audio) };
+    return { {}, v, std::move (measured), std::move (limit), std::move (finding), std::move (audio) };
 }
 
-CheckResult passOrFail (const juce::String& name, const juce::String& failure, const juce::String& figure, juce::var measured,
-                        juce::var limit, std::optional<CheckAudio> audio)
+CheckResult passOrFail (const juce::String& failure, const juce::String& figure, juce::var measured, juce::var limit,
+                        std::optional<CheckAudio> audio)
 {
-    return verdict (name, failure.isEmpty() ? Verdict::passed : Verdict::failed, failure.isEmpty() ? figure : failure,
+    return verdict (failure.isEmpty() ? Verdict::passed : Verdict::failed, failure.isEmpty() ? figure : failure,
                     std::move (measured), std::move (limit), std::move (audio));
 }
 
-CheckResult notApplicable (const juce::String& name, const juce::String& reason, juce::var figures)
+CheckResult notApplicable (const juce::String& reason, juce::var figures)
 {
-    auto measured = jsonObject ({ { name.toRawUTF8(), "not applicable" } });
-
-    if (auto* given = figures.getDynamicObject())
-        for (const auto& [member, value] : given->getProperties())
-            measured.getDynamicObject()->setProperty (member, value);
-
-    return verdict (name, Verdict::passed, "not applicable: " + reason, measured, {});
+    auto result = verdict (Verdict::passed, "not applicable: " + reason, std::move (figures), {});
+    result.applicable = false;
+    return result;
 }
 
-CheckResult notMade (const juce::String& name)
+CheckResult notMade()
 {
-    return verdict (name, Verdict::failed, "the synth could not be made", jsonObject ({}), {});
+    return verdict (Verdict::failed, "the synth could not be made", jsonObject ({}), {});
 }
 
 CheckAudio comparison (juce::AudioBuffer<float> tested, juce::AudioBuffer<float> reference, juce::String description)

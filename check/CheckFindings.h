@@ -22,19 +22,20 @@ juce::String secondsAt (int sample, double sampleRate);
 /** A sample difference as figures: "largestDifferenceDbFs", "firstDifferingSample" (null when none). */
 juce::var differenceJson (const SampleDifference&);
 
-CheckResult verdict (const juce::String& name, Verdict, juce::String finding, juce::var measured, juce::var limit,
-                     std::optional<CheckAudio> audio = {});
+/** A check's result, for its runner to name (see CheckDeclaration). */
+CheckResult verdict (Verdict, juce::String finding, juce::var measured, juce::var limit, std::optional<CheckAudio> audio = {});
 
 /** Failed with the failure when there is one, else passed with the figure. */
-CheckResult passOrFail (const juce::String& name, const juce::String& failure, const juce::String& figure, juce::var measured,
-                        juce::var limit, std::optional<CheckAudio> audio = {});
+CheckResult passOrFail (const juce::String& failure, const juce::String& figure, juce::var measured, juce::var limit,
+                        std::optional<CheckAudio> audio = {});
 
 /** Passed without a verdict on the plugin: the finding "not applicable: REASON", the figures
-    (an object, made when there are none) led by NAME: "not applicable". */
-CheckResult notApplicable (const juce::String& name, const juce::String& reason, juce::var figures = {});
+    (an object, made when there are none) led by the check's NAME: "not applicable" once its
+    runner names it. */
+CheckResult notApplicable (const juce::String& reason, juce::var figures = {});
 
 /** Failed: an instance could not be made. */
-CheckResult notMade (const juce::String& name);
+CheckResult notMade();
 
 /** The audio of a comparison at the checks' rate. */
 CheckAudio comparison (juce::AudioBuffer<float> tested, juce::AudioBuffer<float> reference, juce::String description);

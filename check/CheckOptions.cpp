@@ -1,6 +1,7 @@
 #include "CheckOptions.h"
 
 #include "CheckEvidence.h"
+#include "CheckRegistry.h"
 
 #include "common/CommandLineOptions.h"
 #include "common/OutputTargets.h"
@@ -51,6 +52,9 @@ CheckOptions parseCheckOptions (const juce::StringArray& tokens)
 {
     const OptionReader given (tokens, OptionMode::check), render (tokens, OptionMode::render);
     CheckOptions options;
+
+    // A build whose checks and the suite's order do not match runs no suite.
+    options.refusals.addArray (suiteRegisterFaults());
 
     options.synth = readSynthChoice (render);
     options.timeLimit = readTimeLimit (render);

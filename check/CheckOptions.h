@@ -21,7 +21,8 @@ struct CheckOptions
     bool audioOfEveryCheck = false;     // not only of the checks that did not pass
 
     /** One message for each value the suite cannot start with, in the order the suite reads
-        them: the level, the checks named, the outputs, the time limit. */
+        them: the build's own checks against the suite's order (suiteRegisterFaults), the level,
+        the checks named, the outputs, the time limit. */
     juce::StringArray refusals;
 };
 
@@ -30,7 +31,7 @@ struct CheckOptions
     ("--synth=", "--plugin=", "--patch=", every "--param=", "--timeout=", "--junit="), checking
     every value: a level that is not a whole number from 1 to 10, a check name the suite does not
     have, two outputs naming one file and a time limit that is not a positive number of seconds
-    are refused. */
+    are refused; so is any run of a build whose checks and the suite's order do not match. */
 CheckOptions parseCheckOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

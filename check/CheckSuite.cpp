@@ -98,22 +98,12 @@ int checkRunsFromLevel (const juce::String& name)
 CheckResult runCheck (const juce::String& name, const InstanceMaker& make, int level, PluginTraits plugin)
 {
     const auto* check = findCheck (name);
-
-    if (check == nullptr)
-        return verdict (name, Verdict::failed, "there is no such check", jsonObject ({}), {});
-
-    if (level < check->runsFrom)
-        return verdict (name, Verdict::skipped, formatText ("runs from level %d", check->runsFrom), jsonObject ({}), {});
-
-    if ((check->needs == CheckNeeds::midiInput && ! plugin.takesMidi) || (check->needs == CheckNeeds::audioInput && ! plugin.takesAudio))
-        return verdict (name, Verdict::skipped, "needs a plugin with " + needsName (check->needs), jsonObject ({}), {});
-
-    return check->run (make, level);
+    return check != nullptr ? runDeclaredCheck (*check, make, level, plugin) : failedCheck (name, "there is no such check");
 }
 
 CheckResult failedCheck (const juce::String& name, const juce::String& failure)
 {
-    return verdict (name, Verdict::failed, failure, jsonObject ({}), {});
+    return { name, Verdict::failed, jsonObject ({}), {}, failure, {} };
 }
 
 juce::String verdictName (Verdict v)

@@ -36,12 +36,13 @@ struct CheckAudio
     why. */
 struct CheckResult
 {
-    juce::String name;
+    juce::String name;          // the check's, as the runner names the result after its declaration
     Verdict verdict = Verdict::failed;
     juce::var measured;         // an object of figures
     juce::var limit;            // the limit, as a number, text or object
     juce::String finding;
     std::optional<CheckAudio> audio;
+    bool applicable = true;     // false: passed without a verdict on the plugin (notApplicable)
 };
 
 /** Makes the instances of the synth under test a check plays, prepared for offline processing at
@@ -100,8 +101,8 @@ int checkRunsFromLevel (const juce::String& name);
     when it passes. */
 juce::StringArray checkUsageLines();
 
-/** Runs the named check (one of checkNames()) on fresh instances at a level: a check that does
-    not run at the level, or needs what the plugin does not take, is skipped. */
+/** Runs the named check (one of checkNames()) as runDeclaredCheck does; a name the suite does
+    not have fails. */
 CheckResult runCheck (const juce::String& name, const InstanceMaker&, int level, PluginTraits);
 
 /** A failed result for a check that gave none of its own (its synth hung or crashed). */

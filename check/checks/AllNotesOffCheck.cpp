@@ -16,7 +16,7 @@ namespace
         auto released = make (checkRate, checkBlock);
 
         if (released == nullptr)
-            return notMade ("allNotesOff");
+            return notMade();
 
         // A VST3 plugin receives a controller only through its MIDI mapping: one it does not map
         // no host can deliver, a design choice apart from taking it and ignoring it.
@@ -32,7 +32,7 @@ namespace
         const auto unmappedVerdict = level >= strictCheckLevel ? Verdict::failed : Verdict::warning;
 
         if (unmapped.size() == 2)
-            return verdict ("allNotesOff", unmappedVerdict, mapsNoneText, jsonObject ({ { "mapsCc123", false }, { "mapsCc120", false } }),
+            return verdict (unmappedVerdict, mapsNoneText, jsonObject ({ { "mapsCc123", false }, { "mapsCc120", false } }),
                             jsonObject ({ { "mapsCc123", true }, { "mapsCc120", true } }));
 
         constexpr double at = offGridHalfSecond, soundOffLimit = 0.05;
@@ -40,7 +40,7 @@ namespace
         released.reset();
 
         if (! release.seconds.has_value())
-            return notApplicable ("allNotesOff", releaseOutlastsTheCheck());
+            return notApplicable (releaseOutlastsTheCheck());
 
         // After All Notes Off the chord may release as a note-off would let it (and a little
         // more); after All Sound Off it must be quiet within 50 ms. The same chord held without
@@ -61,7 +61,7 @@ namespace
         const auto held = chord (std::nullopt);
 
         if (! held.has_value())
-            return notMade ("allNotesOff");
+            return notMade();
 
         const auto heldQuietAt = quietFrom (*held, silentDbFs) / checkRate;
         auto measured = jsonObject ({ { "releaseS", *release.seconds },
@@ -79,7 +79,7 @@ namespace
             auto out = chord (controller);
 
             if (! out.has_value())
-                return notMade ("allNotesOff");
+                return notMade();
 
             const auto quietAt = quietFrom (*out, silentDbFs) / checkRate;
             const auto ended = quietAt < total / checkRate;
@@ -101,14 +101,14 @@ namespace
         }
 
         if (failure.isEmpty() && inconclusive.size() == 2)
-            return notApplicable ("allNotesOff", formatText ("the held chord dies away by itself %.2f s after the controllers' time", heldQuietAt - at),
+            return notApplicable (formatText ("the held chord dies away by itself %.2f s after the controllers' time", heldQuietAt - at),
                                   measured);
 
         if (failure.isEmpty() && ! unmapped.isEmpty())
-            return verdict ("allNotesOff", unmappedVerdict, mapsNoneText, measured,
+            return verdict (unmappedVerdict, mapsNoneText, measured,
                             jsonObject ({ { "allNotesOffEndSAtMost", notesOffLimit }, { "allSoundOffEndSAtMost", soundOffLimit } }));
 
-        return passOrFail ("allNotesOff", failure,
+        return passOrFail (failure,
                            inconclusive.isEmpty() ? juce::String ("held notes end after All Notes Off and All Sound Off")
                                                   : "held notes end after " + juce::String (inconclusive.contains ("All Notes Off") ? "All Sound Off" : "All Notes Off")
                                                         + " (the chord dies away by itself before the limit of " + inconclusive[0] + ")",
@@ -117,8 +117,8 @@ namespace
                            std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration allNotesOffCheck ({ "allNotesOff", 94, 2, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration allNotesOffCheck ({ "allNotesOff", 2, CheckNeeds::midiInput,
                                                 "held notes end after All Notes Off (CC 123) and within 50 ms of All Sound Off (CC 120)",
                                                 allNotesOff });
 }

@@ -15,7 +15,7 @@ namespace
     CheckResult allocations (const InstanceMaker& make, int)
     {
         constexpr const char* limit = "none after the first blocks";
-        const auto notMeasurable = [] { return verdict ("allocations", Verdict::passed, "not measurable in this build",
+        const auto notMeasurable = [] { return verdict (Verdict::passed, "not measurable in this build",
                                                         jsonObject ({ { "allocations", "not measurable" } }), limit); };
 
         if (! platform::canCountAllocations())
@@ -24,7 +24,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("allocations");
+            return notMade();
 
         const auto ownCode = pluginCode (*plugin);
 
@@ -52,8 +52,7 @@ namespace
 
         const auto watched = juce::jmax (0, wholeBlocks - warmUpBlocks);
 
-        return passOrFail ("allocations",
-                           counted.inPlugins == 0 ? juce::String() : formatText ("the synth allocated %ld times in %d calls of processBlock",
+        return passOrFail (counted.inPlugins == 0 ? juce::String() : formatText ("the synth allocated %ld times in %d calls of processBlock",
                                                                                  counted.inPlugins, watched),
                            formatText ("none in %d calls of processBlock", watched),
                            jsonObject ({ { "allocations", static_cast<juce::int64> (counted.inPlugins) },
@@ -61,8 +60,8 @@ namespace
                            limit);
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration allocationsCheck ({ "allocations", 110, 5, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration allocationsCheck ({ "allocations", 5, CheckNeeds::anyPlugin,
                                                 "no heap allocation in the synth's processBlock after the first blocks",
                                                 allocations });
 }

@@ -23,7 +23,7 @@ namespace
         auto reference = make (checkRate, checkBlock);
 
         if (reference == nullptr)
-            return notMade ("blockSize");
+            return notMade();
 
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*reference, checkRate, total, 1.0);
@@ -39,7 +39,7 @@ namespace
         const auto inBlocksOf512 = rendersAlike (expected, [&] { return renderIn (checkBlock); });
 
         if (! inBlocksOf512.has_value())
-            return notMade ("blockSize");
+            return notMade();
 
         const auto variation = variationOf (*inBlocksOf512, checkRate);
 
@@ -58,7 +58,7 @@ namespace
             auto plugin = make (checkRate, size);
 
             if (plugin == nullptr)
-                return notMade ("blockSize");
+                return notMade();
 
             auto out = render (*plugin, s, total, checkRate, size);
             plugin.reset();
@@ -66,7 +66,7 @@ namespace
             const auto judged = judgedDifference (out, [&] { return renderIn (size); }, *inBlocksOf512, variation, loudnessLimit);
 
             if (! judged.has_value())
-                return notMade ("blockSize");
+                return notMade();
 
             const auto& d = judged->difference;
 
@@ -98,17 +98,17 @@ namespace
         }
 
         if (silentSizes == 3)
-            return notApplicable ("blockSize", "the chord is silent in every block size within the check's 1.5 s", measured);
+            return notApplicable ("the chord is silent in every block size within the check's 1.5 s", measured);
 
-        return verdict ("blockSize", worstVerdict, finding, measured,
+        return verdict (worstVerdict, finding, measured,
                         samplesMustMatch ? jsonObject ({ { "largestDifferenceDbFsAtMost", sameDbFs }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit } })
                                          : jsonObject ({ { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit },
                                                          { "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
                         std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration blockSizeCheck ({ "blockSize", 50, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration blockSizeCheck ({ "blockSize", 3, CheckNeeds::anyPlugin,
                                               "blocks of 1, 37 and 4096 samples sound as blocks of 512, beyond the instrument's own variation",
                                               blockSize });
 }

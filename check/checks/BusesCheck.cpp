@@ -60,7 +60,7 @@ namespace
         auto probe = make (checkRate, checkBlock);
 
         if (probe == nullptr)
-            return notMade ("buses");
+            return notMade();
 
         const auto takesMidi = probe->acceptsMidi();
         const auto usual = probe->getBusesLayout();
@@ -82,7 +82,7 @@ namespace
             auto plugin = make (checkRate, checkBlock);
 
             if (plugin == nullptr)
-                return notMade ("buses");
+                return notMade();
 
             plugin->releaseResources();
 
@@ -132,14 +132,14 @@ namespace
         }
 
         if (tried.isEmpty())
-            return notApplicable ("buses", "the plugin takes no layout but its default with fewer or narrower buses", measured);
+            return notApplicable ("the plugin takes no layout but its default with fewer or narrower buses", measured);
 
-        return passOrFail ("buses", failures.joinIntoString ("; "), "it plays " + tried.joinIntoString (" and "), measured,
+        return passOrFail (failures.joinIntoString ("; "), "it plays " + tried.joinIntoString (" and "), measured,
                            jsonObject ({ { "rmsDbFsAbove", -90.0 }, { "nanCount", 0 }, { "infCount", 0 } }), std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration busesCheck ({ "buses", 98, 2, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration busesCheck ({ "buses", 2, CheckNeeds::anyPlugin,
                                           "with only its main buses, and with a mono output, it still plays: no NaN or Inf, not silent",
                                           buses });
 }

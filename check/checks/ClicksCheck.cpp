@@ -51,7 +51,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("clicks");
+            return notMade();
 
         const auto a4 = [] (double from, double to) { return std::vector<ScriptEvent> { noteOnAt (from, 69), noteOffAt (to, 69) }; };
 
@@ -73,7 +73,7 @@ namespace
 
         // A silent note has no start or end to judge, and hides any jump.
         if (levelsOf (plain).peakDbFs < silentDbFs)
-            return notApplicable ("clicks", "A4 is silent");
+            return notApplicable ("A4 is silent");
 
         // The worst note start and the worst note-off of a render of the notes.
         const auto noteEvents = [&] (const juce::AudioBuffer<float>& audio)
@@ -126,7 +126,7 @@ namespace
             });
 
             if (! middle.has_value())
-                return notMade ("clicks");
+                return notMade();
 
             judged[kind].measure = *middle;
         }
@@ -152,7 +152,7 @@ namespace
             auto instance = make (checkRate, checkBlock);
 
             if (instance == nullptr)
-                return notMade ("clicks");
+                return notMade();
 
             const auto playJump = [&] (juce::AudioPluginInstance& on)
             {
@@ -187,7 +187,7 @@ namespace
             });
 
             if (! middle.has_value())
-                return notMade ("clicks");
+                return notMade();
 
             judged.push_back ({ "a jump of \"" + parameter->getName (64) + "\"", *middle });
 
@@ -211,8 +211,7 @@ namespace
                 clicked.add (formatText ("%s (%+.1f dB)", event.name.toRawUTF8(), static_cast<double> (event.measure.excessDb())));
         }
 
-        return passOrFail ("clicks",
-                           clicked.isEmpty() ? juce::String() : "the high band steps beyond the steady sound's at " + clicked.joinIntoString ("; "),
+        return passOrFail (clicked.isEmpty() ? juce::String() : "the high band steps beyond the steady sound's at " + clicked.joinIntoString ("; "),
                            formatText ("the worst event, %s, %+.1f dB against the steady sound", worst.name.toRawUTF8(), static_cast<double> (worst.measure.excessDb())),
                            jsonObject ({ { "worstEvent", worst.name }, { "worstExcessDb", static_cast<double> (worst.measure.excessDb()) },
                                          { "continuousParameters", sweepableCount }, { "parametersJumped", static_cast<int> (sweepable.size()) },
@@ -221,8 +220,8 @@ namespace
                            CheckAudio { std::move (worstAudio), std::nullopt, checkRate, "A4, judged at " + worst.name });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration clicksCheck ({ "clicks", 102, 3, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration clicksCheck ({ "clicks", 3, CheckNeeds::midiInput,
                                            "a note's start and end and a parameter's jump step the high band at most 10 dB beyond the steady sound's",
                                            clicks });
 }

@@ -31,7 +31,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("denormals");
+            return notMade();
 
         // A second of playing (its first tenth left out: a plugin's first blocks may cost more),
         // then ten seconds of tail: a decaying filter or feedback path takes seconds to fall
@@ -87,13 +87,13 @@ namespace
             failure = formatText ("a block of the tail takes %.1f times as long as a block while playing (median %.1f us against %.1f us)",
                                   ratio, tailCost * 1.0e6, playingCost * 1.0e6);
 
-        return passOrFail ("denormals", failure,
+        return passOrFail (failure,
                            formatText ("no subnormal output; a block of the tail takes %.2f times a playing one", ratio),
                            figures, limits, CheckAudio { std::move (out), std::nullopt, checkRate, "A4 released after a second, ten seconds of tail" });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration denormalsCheck ({ "denormals", 99, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration denormalsCheck ({ "denormals", 3, CheckNeeds::anyPlugin,
                                               "the release tail has no subnormal samples and costs at most 3 x the time per block of playing",
                                               denormals });
 }

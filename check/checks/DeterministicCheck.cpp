@@ -26,7 +26,7 @@ namespace
         auto first = make.first (checkRate, checkBlock);
 
         if (first == nullptr)
-            return notMade ("deterministic");
+            return notMade();
 
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto s = stimulus (*first, checkRate, total, 1.0);
@@ -45,14 +45,14 @@ namespace
         auto second = make (checkRate, checkBlock);
 
         if (second == nullptr)
-            return notMade ("deterministic");
+            return notMade();
 
         auto secondRender = render (*second, s, total, checkRate, checkBlock);
         auto firstAfterSecond = playFirstAgain();
         auto third = make (checkRate, checkBlock);
 
         if (third == nullptr)
-            return notMade ("deterministic");
+            return notMade();
 
         auto thirdRender = render (*third, s, total, checkRate, checkBlock);
         const auto freshAgree = identical (secondRender, thirdRender);
@@ -62,15 +62,15 @@ namespace
         const auto limits = jsonObject ({ { "identicalSamples", true }, { "faultDifferenceDbFsWarnsUpTo", static_cast<double> (detailDbFs) } });
 
         if (bothSilent (firstRender, secondRender) && bothSilent (firstAgain, thirdRender))
-            return notApplicable ("deterministic", "the chord is silent within the check's 1.5 s");
+            return notApplicable ("the chord is silent within the check's 1.5 s");
 
         if (variationOf ({ firstRender, firstAgain, secondRender, firstAfterSecond, thirdRender }, checkRate).samplesDbFs <= -144.0f)
-            return verdict ("deterministic", Verdict::passed, "identical samples", Variation {}.figures(), "identical samples");
+            return verdict (Verdict::passed, "identical samples", Variation {}.figures(), "identical samples");
 
         // Fresh instances alike, the first among them: only an instance prepared again plays
         // otherwise, which is state kept across preparation (the reset check's to judge).
         if (freshAgree && identical (firstRender, secondRender))
-            return verdict ("deterministic", Verdict::passed,
+            return verdict (Verdict::passed,
                             "identical samples on fresh instances (prepared again, an instance plays otherwise: state kept across preparation)",
                             Variation {}.figures(), "identical samples");
 
@@ -78,7 +78,7 @@ namespace
         {
             const auto d = sampleDifference (firstAfterSecond, firstRender, -144.0f);
             auto measured = jsonObject ({ { "sharedState", differenceJson (d) } });
-            return verdict ("deterministic", judged (d.largestDbFs),
+            return verdict (judged (d.largestDbFs),
                             formatText ("making a second instance changed how the first one plays: up to %.1f dBFS from %s (instances share state; "
                                         "played again on its own, the first gave the same samples)",
                                         static_cast<double> (d.largestDbFs), secondsAt (d.firstSample, checkRate).toRawUTF8()),
@@ -90,7 +90,7 @@ namespace
         {
             const auto d = sampleDifference (firstRender, secondRender, -144.0f);
             auto measured = jsonObject ({ { "firstInstance", differenceJson (d) } });
-            return verdict ("deterministic", judged (d.largestDbFs),
+            return verdict (judged (d.largestDbFs),
                             formatText ("the process's first instance differs from later ones by up to %.1f dBFS from %s (the later ones give the same samples)",
                                         static_cast<double> (d.largestDbFs), secondsAt (d.firstSample, checkRate).toRawUTF8()),
                             measured, limits, comparison (std::move (firstRender), std::move (secondRender),
@@ -100,13 +100,13 @@ namespace
         // Fresh instances that differ each time: the instrument randomises by design. The other
         // checks judge their comparisons against this variation; from the strict levels it fails.
         const auto variation = variationOf ({ firstRender, secondRender, thirdRender }, checkRate);
-        return verdict ("deterministic", strict ? Verdict::failed : Verdict::warning,
+        return verdict (strict ? Verdict::failed : Verdict::warning,
                         variation.describe() + ": the instrument randomises its sound (the other checks judge against that)",
                         variation.figures(), limits, comparison (std::move (thirdRender), std::move (secondRender), "a third instance against a second"));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration deterministicCheck ({ "deterministic", 40, 2, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration deterministicCheck ({ "deterministic", 2, CheckNeeds::anyPlugin,
                                                   "the same input gives the same samples: played again, on later instances and on the process's first",
                                                   deterministic });
 }

@@ -19,7 +19,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("parameters");
+            return notMade();
 
         constexpr float peakLimit = 12.0f;
         const auto judged = judgedParameters (*plugin);
@@ -74,15 +74,15 @@ namespace
         measured.getDynamicObject()->setProperty ("loudestAt", worstAt);
         const auto v = failure.isNotEmpty() ? Verdict::failed : warning.isNotEmpty() ? Verdict::warning : Verdict::passed;
 
-        return verdict ("parameters", v,
+        return verdict (v,
                         (v == Verdict::failed ? failure : v == Verdict::warning ? warning
                                                         : formatText ("%d parameters, loudest %.1f dBFS", static_cast<int> (all.size()), static_cast<double> (worstPeak)))
                             + leftOut,
                         measured, jsonObject ({ { "peakDbFsAtMostWithoutWarning", peakLimit }, { "noNaNOrInf", true } }), std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration parametersCheck ({ "parameters", 90, 1, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration parametersCheck ({ "parameters", 1, CheckNeeds::anyPlugin,
                                                "every parameter at 0, 0.5 and 1: no NaN or Inf (above +12 dBFS warns)",
                                                parameters });
 }

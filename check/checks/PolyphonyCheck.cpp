@@ -19,7 +19,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("polyphony");
+            return notMade();
 
         // 32 keys from C2 up, all started on the first sample and held a second: more notes
         // than most instruments have voices, so voices are stolen or added.
@@ -49,7 +49,7 @@ namespace
             finding = formatText ("32 notes at once peak at %.1f dBFS, above +%.0f dBFS", static_cast<double> (levels.peakDbFs), static_cast<double> (peakLimitDbFs));
         }
 
-        return verdict ("polyphony", v, finding,
+        return verdict (v, finding,
                         jsonObject ({ { "notes", keys }, { "peakDbFs", static_cast<double> (levels.peakDbFs) },
                                       { "rmsDbFs", static_cast<double> (levels.rmsDbFs) }, { "nanCount", levels.nanCount },
                                       { "infCount", levels.infCount } }),
@@ -57,8 +57,8 @@ namespace
                         CheckAudio { std::move (out), std::nullopt, checkRate, "32 notes from C2 up, held a second" });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration polyphonyCheck ({ "polyphony", 96, 1, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration polyphonyCheck ({ "polyphony", 1, CheckNeeds::midiInput,
                                               "32 notes at once give no NaN or Inf (above +12 dBFS warns)",
                                               polyphony });
 }

@@ -19,7 +19,7 @@ namespace
         auto probe = make (checkRate, checkBlock);
 
         if (probe == nullptr)
-            return notMade ("programs");
+            return notMade();
 
         const auto count = probe->getNumPrograms();
         juce::StringArray names;
@@ -30,7 +30,7 @@ namespace
         probe.reset();
 
         if (count <= 1)
-            return notApplicable ("programs", "the plugin has no programs to choose from", jsonObject ({ { "programs", count } }));
+            return notApplicable ("the plugin has no programs to choose from", jsonObject ({ { "programs", count } }));
 
         // A program chosen on a fresh instance, and the same program chosen on a fresh instance
         // after the next one: each reaches its processor with a block (as a parameter change
@@ -75,7 +75,7 @@ namespace
             auto back = play ({ (program + 1) % count, program });
 
             if (! alone.has_value() || ! back.has_value())
-                return notMade ("programs");
+                return notMade();
 
             if (const auto levels = levelsOf (*alone); levels.nanCount > 0 || levels.infCount > 0)
             {
@@ -102,14 +102,14 @@ namespace
                 const auto aloneRenders = rendersAlike (*alone, [&] { return play ({ program }); });
 
                 if (! aloneRenders.has_value())
-                    return notMade ("programs");
+                    return notMade();
 
                 variation = variationOf (*aloneRenders, checkRate);
                 largestVariationDb = juce::jmax (largestVariationDb, variation.loudnessDb);
                 const auto nearest = judgedDifference (*back, [&] { return play ({ (program + 1) % count, program }); }, *aloneRenders, variation, loudnessLimit);
 
                 if (! nearest.has_value())
-                    return notMade ("programs");
+                    return notMade();
 
                 d = nearest->difference;
             }
@@ -167,7 +167,7 @@ namespace
         // Programs that all sound alike say nothing of switching between them: the choice may
         // never have reached the plugin.
         if (failure.isEmpty() && warning.isEmpty() && unlikeTheFirst == 0)
-            return notApplicable ("programs", formatText ("all %d programs judged sound as the first: choosing one changed nothing the check could hear", judged),
+            return notApplicable (formatText ("all %d programs judged sound as the first: choosing one changed nothing the check could hear", judged),
                                   measured);
 
         const auto v = failure.isNotEmpty() ? Verdict::failed : warning.isNotEmpty() ? Verdict::warning : Verdict::passed;
@@ -176,11 +176,11 @@ namespace
                                                   : formatText ("%d of %d programs play finite audio and sound the same chosen again", judged, count)
                                                         + (withinVariation.isEmpty() ? juce::String()
                                                                                      : formatText (" (%d differ, within the instrument's own variation)", withinVariation.size()));
-        return verdict ("programs", v, finding, measured, limits, std::move (audio));
+        return verdict (v, finding, measured, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration programsCheck ({ "programs", 97, 2, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration programsCheck ({ "programs", 2, CheckNeeds::anyPlugin,
                                              "each program (up to 128) plays finite audio and sounds the same chosen again after another",
                                              programs });
 }

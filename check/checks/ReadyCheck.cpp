@@ -45,7 +45,7 @@ namespace
         auto settledOut = firstOut.has_value() ? play (make (checkRate, checkBlock), true) : std::nullopt;
 
         if (! settledOut.has_value())
-            return notMade ("ready");
+            return notMade();
 
         const auto atOnce = heldLevel (*firstOut), later = heldLevel (*settledOut);
         auto figures = jsonObject ({ { "rightAfterLoadingRmsDbFs", static_cast<double> (atOnce) },
@@ -53,12 +53,12 @@ namespace
         const auto limits = jsonObject ({ { "levelDifferenceDbAtMostBeyondVariation", static_cast<double> (levelLimitDb) } });
 
         if (later <= silentDbFs && atOnce <= silentDbFs)
-            return notApplicable ("ready", "the note is silent after the warm-up too", figures);
+            return notApplicable ("the note is silent after the warm-up too", figures);
 
         const auto difference = atOnce - later;
         auto audio = comparison (std::move (*firstOut), *settledOut, "A4 right after loading, against A4 after a 2 s warm-up");
         if (std::abs (difference) <= levelLimitDb)
-            return verdict ("ready", Verdict::passed,
+            return verdict (Verdict::passed,
                             formatText ("the first note right after loading is within %.1f dB of one after a warm-up", static_cast<double> (std::abs (difference))),
                             figures, limits, std::move (audio));
 
@@ -74,7 +74,7 @@ namespace
             const auto atOnceMore = more.has_value() ? play (make (checkRate, checkBlock), false) : std::nullopt;
 
             if (! atOnceMore.has_value())
-                return notMade ("ready");
+                return notMade();
 
             settled.push_back (heldLevel (*more));
             laterAtOnce.push_back (heldLevel (*atOnceMore));
@@ -92,28 +92,28 @@ namespace
         const auto variationClause = spread > 0.0 ? formatText ("; identical renders after a warm-up already differ by %.1f dB", spread) : juce::String();
 
         if (within (atOnce))
-            return verdict ("ready", Verdict::passed,
+            return verdict (Verdict::passed,
                             formatText ("the first note right after loading is %.1f dB from one after a warm-up", static_cast<double> (std::abs (difference)))
                                 + variationClause + ": no more than the instrument's own variation",
                             figures, limits, std::move (audio));
 
         if (std::all_of (laterAtOnce.begin(), laterAtOnce.end(), within))
-            return verdict ("ready", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("the process's first instance plays its first note %.1f dB %s than later instances (%.1f dBFS against %.1f dBFS); "
                                         "later ones right after loading play as after a warm-up (%.1f dBFS)",
                                         static_cast<double> (std::abs (difference)), difference < 0.0f ? "quieter" : "louder",
                                         static_cast<double> (atOnce), static_cast<double> (later), laterAtOnce[0]) + variationClause,
                             figures, limits, std::move (audio));
 
-        return verdict ("ready", Verdict::failed,
+        return verdict (Verdict::failed,
                         formatText ("right after loading, the first note is %.1f dB %s than after a %.0f s warm-up (%.1f dBFS against %.1f dBFS)",
                                     static_cast<double> (std::abs (difference)), difference < 0.0f ? "quieter" : "louder", warmUpSeconds,
                                     static_cast<double> (atOnce), static_cast<double> (later)) + variationClause,
                         figures, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration readyCheck ({ "ready", 15, 2, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration readyCheck ({ "ready", 2, CheckNeeds::anyPlugin,
                                           "the first note right after loading, on the process's first instance, is within 3 dB of the same note after a 2 s warm-up",
                                           ready });
 }

@@ -16,7 +16,7 @@ namespace
         auto plugin = make (checkRate, block);
 
         if (plugin == nullptr)
-            return notMade ("realtimeCost");
+            return notMade();
 
         const auto total = static_cast<int> (5.0 * checkRate);
         const auto periodSeconds = block / checkRate;
@@ -37,15 +37,15 @@ namespace
         const auto average = 100.0 * sum / blocks / periodSeconds;
         const auto worstPercent = 100.0 * worst / periodSeconds;
 
-        return passOrFail ("realtimeCost", average > 50.0 ? formatText ("processBlock takes %.1f %% of the block period on average", average) : juce::String(),
+        return passOrFail (average > 50.0 ? formatText ("processBlock takes %.1f %% of the block period on average", average) : juce::String(),
                            formatText ("%.1f %% of the block period on average", average),
                            jsonObject ({ { "averagePercent", average }, { "worstPercent", worstPercent }, { "blockSize", block },
                                          { "blockPeriodMs", periodSeconds * 1000.0 }, { "blocks", blocks } }),
                            jsonObject ({ { "averagePercentAtMost", 50.0 } }));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration realtimeCostCheck ({ "realtimeCost", 100, 4, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration realtimeCostCheck ({ "realtimeCost", 4, CheckNeeds::anyPlugin,
                                                  "processBlock takes at most 50 % of the block period on average",
                                                  realtimeCost });
 }

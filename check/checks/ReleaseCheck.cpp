@@ -17,7 +17,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("release");
+            return notMade();
 
         auto measured = measureRelease (*plugin);
         const auto endsQuiet = measured.seconds.has_value();
@@ -31,21 +31,21 @@ namespace
         CheckAudio audio { std::move (out), {}, checkRate, "A4 released at 0.5 s" };
 
         if (endsQuiet)
-            return verdict ("release", Verdict::passed, formatText ("%.2f s", releaseSeconds), figures, limits, std::move (audio));
+            return verdict (Verdict::passed, formatText ("%.2f s", releaseSeconds), figures, limits, std::move (audio));
 
         if (lastSecond < detailDbFs)
-            return verdict ("release", level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+            return verdict (level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
                             formatText ("still above %.0f dBFS %.0f s after the note-off, at a noise floor (peak %.1f dBFS in the last second), not silence",
                                         static_cast<double> (silentDbFs), longestRelease, static_cast<double> (lastSecond)),
                             figures, limits, std::move (audio));
 
-        return verdict ("release", Verdict::failed,
+        return verdict (Verdict::failed,
                         formatText ("still above %.0f dBFS %.0f s after the note-off", static_cast<double> (silentDbFs), longestRelease),
                         figures, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration releaseCheck ({ "release", 30, 1, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration releaseCheck ({ "release", 1, CheckNeeds::anyPlugin,
                                             "after a note-off the output falls below -100 dBFS within 10 s",
                                             release });
 }

@@ -22,7 +22,7 @@ namespace
         auto plugin = make.first (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("renders");
+            return notMade();
 
         const auto total = static_cast<int> (1.5 * checkRate);
         auto heard = renderUntilHeard (*plugin, stimulus (*plugin, checkRate, total, 1.0), total);
@@ -50,7 +50,7 @@ namespace
             finding = formatText ("peak %.1f dBFS is above +6 dBFS", static_cast<double> (levels.peakDbFs)) + late;
         }
 
-        return verdict ("renders", v, finding,
+        return verdict (v, finding,
                         jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "rmsDbFs", static_cast<double> (levels.rmsDbFs) },
                                       { "nanCount", levels.nanCount }, { "infCount", levels.infCount },
                                       { "soundStartsS", heard.soundStartsS.has_value() ? juce::var (*heard.soundStartsS) : juce::var() },
@@ -59,8 +59,8 @@ namespace
                         CheckAudio { std::move (heard.audio), {}, checkRate, "a chord held for 1 s" });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration rendersCheck ({ "renders", 10, 1, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration rendersCheck ({ "renders", 1, CheckNeeds::anyPlugin,
                                             "a chord is not silent (its sound may start up to 10 s late) and has no NaN or Inf (above +6 dBFS warns)",
                                             renders });
 }

@@ -77,7 +77,7 @@ namespace
         auto reused = make (checkRate, checkBlock), fresh = make (checkRate, checkBlock), quietFresh = make (checkRate, checkBlock);
 
         if (reused == nullptr || fresh == nullptr || quietFresh == nullptr)
-            return notMade ("reset");
+            return notMade();
 
         const auto total = static_cast<int> (1.5 * checkRate);
         const auto quietLength = static_cast<int> (0.5 * checkRate);
@@ -93,7 +93,7 @@ namespace
         const auto leftoverLevels = levelsOf (leftover), freshQuiet = levelsOf (renderNothing (*quietFresh, quietLength));
 
         if (leftoverLevels.peakDbFs >= silentDbFs && freshQuiet.peakDbFs < silentDbFs)
-            return verdict ("reset", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("prepared again after a render, it still sounds without any note: peak %.1f dBFS",
                                         static_cast<double> (leftoverLevels.peakDbFs)),
                             jsonObject ({ { "leftoverPeakDbFs", static_cast<double> (leftoverLevels.peakDbFs) } }),
@@ -107,7 +107,7 @@ namespace
         juce::String nearestOf;
 
         if (bothSilent (again, asNew))
-            return notApplicable ("reset", "the chord is silent within the check's 1.5 s");
+            return notApplicable ("the chord is silent within the check's 1.5 s");
 
         // How much fresh instances already differ, when it matters; where they differ in
         // loudness, by the nearest renders (the instance prepared and played again).
@@ -120,7 +120,7 @@ namespace
             });
 
             if (! freshRenders.has_value())
-                return notMade ("reset");
+                return notMade();
 
             variation = variationOf (*freshRenders, checkRate);
             const auto judged = judgedDifference (again, [&]
@@ -130,7 +130,7 @@ namespace
             }, *freshRenders, variation, loudnessLimit);
 
             if (! judged.has_value())
-                return notMade ("reset");
+                return notMade();
 
             d = judged->difference;
             nearestOf = judged->nearestOf;
@@ -161,7 +161,7 @@ namespace
             auto another = make (checkRate, checkBlock);
 
             if (another == nullptr)
-                return notMade ("reset");
+                return notMade();
 
             const auto pitchOfAnother = chordPitchHz (render (*another, s, total, checkRate, checkBlock));
             const auto ownCents = pitchOfAnother.has_value() ? std::abs (1200.0 * std::log2 (*pitchOfAnother / *pitchAsNew)) : 1200.0;
@@ -198,7 +198,7 @@ namespace
             const auto restOnly = restedAndPlayed ([] (int) { return true; });
 
             if (! restOnly.has_value())
-                return notMade ("reset");
+                return notMade();
 
             if (alike (again, *restOnly) && ! alike (*restOnly, asNew))
             {
@@ -209,7 +209,7 @@ namespace
                     const auto alone = restedAndPlayed ([number] (int n) { return n == number; });
 
                     if (! alone.has_value())
-                        return notMade ("reset");
+                        return notMade();
 
                     if (! alike (*alone, asNew))
                         culprits.add (restMessageName (number));
@@ -219,7 +219,7 @@ namespace
                 measured.getDynamicObject()->setProperty ("restAloneSoundsAsPreparedAgain", true);
                 measured.getDynamicObject()->setProperty ("restMessagesThatChangeIt", culprits);
                 measured.getDynamicObject()->setProperty ("rmsDifferenceDb", static_cast<double> (rmsDb));
-                return verdict ("reset", Verdict::failed,
+                return verdict (Verdict::failed,
                                 formatText ("the controllers' rest itself changes it (not sound of the earlier render): a fresh instance given only %s "
                                             "then plays %+.1f dB from a fresh one, as the instance prepared again does",
                                             (culprits.isEmpty() ? juce::String ("the whole rest") : culprits.joinIntoString (", ")).toRawUTF8(),
@@ -231,7 +231,7 @@ namespace
         }
 
         if (movedPitch)
-            return verdict ("reset", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("prepared again, it plays %+.1f cents from a fresh instance (a controller such as the pitch bend kept "
                                         "across the stop)", *pitchCents),
                             measured,
@@ -255,14 +255,14 @@ namespace
                                : formatText ("prepared again, it differs from a fresh instance by up to %.1f dBFS from %s (state kept across preparation)",
                                              static_cast<double> (d.samples.largestDbFs), secondsAt (d.samples.firstSample, checkRate).toRawUTF8());
 
-        return verdict ("reset", v, finding, measured,
+        return verdict (v, finding, measured,
                         jsonObject ({ { "leftoverPeakDbFsBelow", silentDbFs }, { "loudnessDifferenceDbAtMostBeyondVariation", loudnessLimit },
                                       { failsOnSamples ? "largestDifferenceDbFsAtMost" : "largestDifferenceDbFsAtMostWithoutWarning", sameDbFs } }),
                         comparison (std::move (again), std::move (asNew), "the instance prepared again against a fresh one"));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration resetCheck ({ "reset", 80, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration resetCheck ({ "reset", 3, CheckNeeds::anyPlugin,
                                           "after a render that bends, modulates and holds the pedal, its controllers returned to rest and prepared again, "
                                           "an instance sounds as a fresh one, beyond the instrument's own variation",
                                           reset });

@@ -94,7 +94,7 @@ namespace
                 at48k.push_back (std::move (*r));
 
         if (at48k.size() != static_cast<size_t> (rendersAt48k))
-            return notMade ("sampleRate");
+            return notMade();
 
         const auto& reference = at48k.front();
         const auto pitchLimit = sampleRatePitchLimitCents (level);
@@ -106,7 +106,7 @@ namespace
         const auto& pitch48k = reference.reading.pitch;
 
         if (first.front().level < silentDbFs && reference.level < silentDbFs)
-            return notApplicable ("sampleRate", "A4 is silent at 48000 Hz from 0.25 s to 1 s", measured);
+            return notApplicable ("A4 is silent at 48000 Hz from 0.25 s to 1 s", measured);
 
         // How renders of one condition differ from the renders at 48 kHz, or nothing.
         const auto judge = [&] (const std::vector<RateRender>& renders, const juce::String& what) -> juce::String
@@ -156,10 +156,10 @@ namespace
         });
 
         if (! firstFinding.has_value())
-            return notMade ("sampleRate");
+            return notMade();
 
         if (firstFinding->isNotEmpty())
-            return verdict ("sampleRate", Verdict::failed, *firstFinding + " on later instances",
+            return verdict (Verdict::failed, *firstFinding + " on later instances",
                             measured, limits, comparison (first.front().audio, reference.audio, "A4 on the process's first instance, against a later one, at 48000 Hz"));
 
         firstInstance.reset();
@@ -173,13 +173,13 @@ namespace
             if (auto r = playAt (make (rate, checkBlock).get(), rate))
                 renders.push_back (std::move (*r));
             else
-                return notMade ("sampleRate");
+                return notMade();
 
             const auto finding = failure.isNotEmpty() ? juce::String()
                                                       : judgeWithMore (renders, formatText ("at %.0f Hz", rate), [&] { return playAt (make (rate, checkBlock).get(), rate); });
 
             if (! finding.has_value())
-                return notMade ("sampleRate");
+                return notMade();
 
             measured.getDynamicObject()->setProperty (juce::String (static_cast<int> (rate)), figuresOf (renders.front(), reference));
 
@@ -199,11 +199,11 @@ namespace
         const auto figure = pitch48k.has_value() ? formatText ("%.1f Hz at every rate", pitch48k->hz)
                                                  : "pitch not applicable (" + juce::String (reference.reading.noPitchReason) + "); levels match";
 
-        return passOrFail ("sampleRate", failure, figure, measured, limits, std::move (audio));
+        return passOrFail (failure, figure, measured, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration sampleRateCheck ({ "sampleRate", 60, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration sampleRateCheck ({ "sampleRate", 3, CheckNeeds::anyPlugin,
                                                "at 44100, 96000 and 192000 Hz, pitch and level stay those at 48000 Hz (the process's first instance too)",
                                                sampleRate });
 }

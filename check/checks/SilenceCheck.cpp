@@ -18,7 +18,7 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("silence");
+            return notMade();
 
         auto out = renderNothing (*plugin, static_cast<int> (2.0 * checkRate));
         const auto levels = levelsOf (out);
@@ -36,14 +36,14 @@ namespace
             v = level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
             finding = formatText ("peak %.1f dBFS without any note: a noise floor below -80 dBFS (dither, hiss), not silence", static_cast<double> (levels.peakDbFs));
 
-        return verdict ("silence", v, finding,
+        return verdict (v, finding,
                         jsonObject ({ { "peakDbFs", static_cast<double> (levels.peakDbFs) }, { "dcOffset", static_cast<double> (levels.dcOffset) } }),
                         jsonObject ({ { "peakDbFsBelow", silentDbFs }, { "dcOffsetDbFsBelow", silentDbFs }, { "noiseFloorDbFsWarnsBelow", static_cast<double> (detailDbFs) } }),
                         CheckAudio { std::move (out), {}, checkRate, "2 s without any note" });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration silenceCheck ({ "silence", 20, 1, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration silenceCheck ({ "silence", 1, CheckNeeds::anyPlugin,
                                             "2 s without notes stays below -100 dBFS, its DC offset too",
                                             silence });
 }

@@ -18,7 +18,7 @@ namespace
         auto changed = make (checkRate, checkBlock), restored = make (checkRate, checkBlock);
 
         if (changed == nullptr || restored == nullptr)
-            return notMade ("state");
+            return notMade();
 
         const auto parameters = judgedParameters (*changed);
 
@@ -36,7 +36,7 @@ namespace
         auto sound = compareRestoredSound (make, *restored, *changed, saved, loudnessLimit);
 
         if (! sound.has_value())
-            return notMade ("state");
+            return notMade();
 
         const auto& d = sound->difference;
         const auto& variation = sound->variation;
@@ -44,7 +44,7 @@ namespace
         const auto s = stimulus (*changed, checkRate, total, 1.0);
 
         if (bothSilent (sound->fromState, sound->original))
-            return notApplicable ("state", "the chord is silent within the check's 1.5 s", parameters.figures());
+            return notApplicable ("the chord is silent within the check's 1.5 s", parameters.figures());
 
         auto measured = differenceJson (d.samples);
         measured.getDynamicObject()->setProperty ("loudnessDifferenceDb", static_cast<double> (d.loudness.largestDb));
@@ -68,7 +68,7 @@ namespace
             auto untouched = make (checkRate, checkBlock), givenItsState = make (checkRate, checkBlock);
 
             if (untouched == nullptr || givenItsState == nullptr)
-                return notMade ("state");
+                return notMade();
 
             letChangesSettle (*untouched);
             juce::MemoryBlock defaults;
@@ -87,15 +87,15 @@ namespace
         switch (likeness)
         {
             case Likeness::same:
-                return verdict ("state", Verdict::passed, restoredText, measured, limits, std::move (audio));
+                return verdict (Verdict::passed, restoredText, measured, limits, std::move (audio));
             case Likeness::withinVariation:
-                return verdict ("state", Verdict::passed,
+                return verdict (Verdict::passed,
                                 restoredText + formatText (": the restored instance differs by up to %.1f dBFS, %.1f dB in loudness",
                                                            static_cast<double> (d.samples.largestDbFs), static_cast<double> (d.loudness.largestDb))
                                     + variation.clause(),
                                 measured, limits, std::move (audio));
             case Likeness::differsInDetail:
-                return verdict ("state", d.samples.largestDbFs > detailDbFs || level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+                return verdict (d.samples.largestDbFs > detailDbFs || level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
                                 formatText ("the restored state sounds different: up to %.1f dBFS from %s", static_cast<double> (d.samples.largestDbFs),
                                             secondsAt (d.samples.firstSample, checkRate).toRawUTF8()) + variation.clause() + defaultsClause,
                                 measured, limits, std::move (audio));
@@ -103,14 +103,14 @@ namespace
                 break;
         }
 
-        return verdict ("state", Verdict::failed,
+        return verdict (Verdict::failed,
                         formatText ("the restored state sounds different: its loudness differs by %.1f dB at %s", static_cast<double> (d.loudness.largestDb),
                                     secondsAt (d.loudness.atSample, checkRate).toRawUTF8()) + variation.clause() + defaultsClause,
                         measured, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration stateCheck ({ "state", 70, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration stateCheck ({ "state", 3, CheckNeeds::anyPlugin,
                                           "a saved state loaded into a fresh instance sounds the same, beyond the instrument's own variation",
                                           state });
 }

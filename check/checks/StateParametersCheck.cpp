@@ -60,7 +60,7 @@ namespace
         auto changed = make (checkRate, checkBlock), restored = make (checkRate, checkBlock);
 
         if (changed == nullptr || restored == nullptr)
-            return notMade ("stateParameters");
+            return notMade();
 
         const auto judged = judgedParameters (*changed);
         const auto parameters = withoutProgramSelector (*changed, judged.judged);
@@ -111,7 +111,7 @@ namespace
         const auto readBack = formatText ("%d parameters read back their saved values", static_cast<int> (parameters.size() - static_cast<size_t> (differing.size())));
 
         if (differing.isEmpty())
-            return verdict ("stateParameters", Verdict::passed, readBack + leftOut, measured, limits);
+            return verdict (Verdict::passed, readBack + leftOut, measured, limits);
 
         // A parameter that reads back another value need not have lost anything: a plugin that
         // keeps whole numbers (or an on/off) in a parameter it declares continuous saves the value
@@ -121,7 +121,7 @@ namespace
         auto sound = compareRestoredSound (make, *restored, *changed, saved, loudnessLimit);
 
         if (! sound.has_value())
-            return notMade ("stateParameters");
+            return notMade();
 
         const auto& d = sound->difference;
         const auto& variation = sound->variation;
@@ -131,12 +131,12 @@ namespace
         const auto likeness = likenessOf (d, loudnessLimit, variation);
 
         if (likeness == Likeness::same || likeness == Likeness::withinVariation)
-            return verdict ("stateParameters", Verdict::passed,
+            return verdict (Verdict::passed,
                             readBack + "; " + others + " read back other values, but the restored instance sounds as the one whose state it got"
                                 + " (values the plugin keeps at steps of its own)" + leftOut,
                             measured, limits);
 
-        return verdict ("stateParameters", Verdict::failed,
+        return verdict (Verdict::failed,
                         "the restored state changed " + others
                             + formatText (", and the restored instance sounds different: up to %.1f dBFS from %s", static_cast<double> (d.samples.largestDbFs),
                                           secondsAt (d.samples.firstSample, checkRate).toRawUTF8())
@@ -144,8 +144,8 @@ namespace
                         measured, limits, comparison (std::move (sound->fromState), std::move (sound->original), "the restored instance against the one whose state it got"));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration stateParametersCheck ({ "stateParameters", 75, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration stateParametersCheck ({ "stateParameters", 3, CheckNeeds::anyPlugin,
                                                     "a saved state loaded into a fresh instance gives every parameter its value (stepped ones at their steps), or sounds the same",
                                                     stateParameters });
 }

@@ -101,7 +101,7 @@ namespace
             auto polite = renderFor (sequence.polite, politeLastOff + longestRelease);
 
             if (! polite.has_value())
-                return notMade ("stuckNotes");
+                return notMade();
 
             const auto politeEnd = soundsOnAfter (*polite, politeLastOff);
             const auto politeSounds = quietFrom (*polite, silentDbFs) > 0;
@@ -125,7 +125,7 @@ namespace
             auto hostile = renderFor (sequence.hostile, hostileLastOff + limit + 1.0);
 
             if (! hostile.has_value())
-                return notMade ("stuckNotes");
+                return notMade();
 
             const auto hostileEnd = soundsOnAfter (*hostile, hostileLastOff);
             figures->setProperty (sequence.figure, hostileEnd.has_value() ? juce::var (*hostileEnd) : juce::var());
@@ -148,14 +148,14 @@ namespace
 
         // Silent notes end at once however they are played.
         if (failures.isEmpty() && ! anySound)
-            return notApplicable ("stuckNotes", "the notes are silent");
+            return notApplicable ("the notes are silent");
 
         if (failures.isEmpty() && unjudged.size() == static_cast<int> (hostileSequences().size()))
-            return notApplicable ("stuckNotes", releaseOutlastsTheCheck());
+            return notApplicable (releaseOutlastsTheCheck());
 
         figures->setProperty ("unjudged", juce::var (unjudged));
 
-        return passOrFail ("stuckNotes", failures.joinIntoString ("; "),
+        return passOrFail (failures.joinIntoString ("; "),
                            unjudged.isEmpty() ? juce::String ("every sequence ended as its plainly played notes do")
                                               : formatText ("every sequence judged ended as its plainly played notes do (%d not judged: played plainly, "
                                                             "they still sound %.0f s after their last note-off)", unjudged.size(), longestRelease),
@@ -163,8 +163,8 @@ namespace
                            std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration stuckNotesCheck ({ "stuckNotes", 95, 2, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration stuckNotesCheck ({ "stuckNotes", 2, CheckNeeds::midiInput,
                                                "hostile note sequences end as soon (x 1.5 + 0.5 s) as the same keys played plainly",
                                                stuckNotes });
 }

@@ -16,12 +16,12 @@ namespace
         auto plain = make (checkRate, checkBlock), pedalled = make (checkRate, checkBlock), unreleased = make (checkRate, checkBlock);
 
         if (plain == nullptr || pedalled == nullptr || unreleased == nullptr)
-            return notMade ("sustain");
+            return notMade();
 
         // A VST3 plugin receives a controller only through its MIDI mapping: one that maps no
         // pedal cannot be given it by any host, a design choice apart from ignoring the pedal.
         if (! controllerFactsOf (*pedalled).maps (64))
-            return verdict ("sustain", level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+            return verdict (level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
                             "maps no CC 64: the plugin maps no parameter to the sustain pedal, so a host cannot deliver it",
                             jsonObject ({ { "mapsCc64", false } }), jsonObject ({ { "mapsCc64", true } }));
 
@@ -29,7 +29,7 @@ namespace
         const auto release = measureRelease (*plain, noteOff);
 
         if (! release.seconds.has_value())
-            return notApplicable ("sustain", releaseOutlastsTheCheck());
+            return notApplicable (releaseOutlastsTheCheck());
 
         // A4 released at half a second with the pedal down from the start: in the second after the
         // note-off it must sound at least halfway (in dB) from the note released without the
@@ -49,8 +49,7 @@ namespace
                    neverReleased = window (renderNotes (*unreleased, { noteOnAt (0.0, 69) }, static_cast<int> (pedalUp * checkRate)));
 
         if (neverReleased < released + audibleDb)
-            return notApplicable ("sustain",
-                                  formatText ("the note-off changes the sound by %.1f dB (the note held on %.1f dBFS, released %.1f dBFS)",
+            return notApplicable (formatText ("the note-off changes the sound by %.1f dB (the note held on %.1f dBFS, released %.1f dBFS)",
                                               static_cast<double> (neverReleased - released), static_cast<double> (neverReleased), static_cast<double> (released)),
                                   jsonObject ({ { "heldOnRmsDbFs", static_cast<double> (neverReleased) }, { "releasedRmsDbFs", static_cast<double> (released) } }));
 
@@ -70,14 +69,14 @@ namespace
             failure = formatText ("after the pedal came up the note sounded on for %s (its release is %.2f s)",
                                   ended ? formatText ("%.2f s", quietAt - pedalUp).toRawUTF8() : "the rest of the render", *release.seconds);
 
-        return passOrFail ("sustain", failure,
+        return passOrFail (failure,
                            formatText ("held %.1f dB louder than released, ended %.2f s after the pedal came up", static_cast<double> (held - released), quietAt - pedalUp),
                            figures, limits,
                            comparison (std::move (out), release.audio, "A4 released with the pedal down, the pedal up a second later, against A4 released without it"));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration sustainCheck ({ "sustain", 93, 2, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration sustainCheck ({ "sustain", 2, CheckNeeds::midiInput,
                                             "with the pedal (CC 64) down a released note sounds on; with it up it ends",
                                             sustain });
 }

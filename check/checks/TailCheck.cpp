@@ -32,11 +32,11 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("tail");
+            return notMade();
 
         // The host cannot ask an LV2 plugin for a tail: the format has no way to report one.
         if (formatOf (plugin->getPluginDescription()) == PluginFormat::lv2)
-            return notApplicable ("tail", "an LV2 plugin has no way to report its tail");
+            return notApplicable ("an LV2 plugin has no way to report its tail");
 
         // Off every block's and 16-sample stretch's start, as the controller checks' events: a
         // note-off an instrument drops there is blockSize's to judge, not this check's.
@@ -56,23 +56,23 @@ namespace
         const auto told = std::isfinite (reported) ? formatText ("%.2f s", reported) : juce::String ("an infinite tail");
 
         if (! (afterCut > cutLimitDbFs))
-            return verdict ("tail", Verdict::passed, formatText ("reports %s, sounds for %s", told.toRawUTF8(), released.toRawUTF8()), figures, limits);
+            return verdict (Verdict::passed, formatText ("reports %s, sounds for %s", told.toRawUTF8(), released.toRawUTF8()), figures, limits);
 
         if (reported <= 0.0)
-            return verdict ("tail", level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
+            return verdict (level >= strictCheckLevel ? Verdict::failed : Verdict::warning,
                             formatText ("the plugin reports no tail (0 s), but the released note sounds for %s after its note-off (peak %.1f dBFS after it): "
                                         "a host that stops processing a plugin once its tail has passed cuts it off",
                                         released.toRawUTF8(), static_cast<double> (afterCut)),
                             figures, limits, CheckAudio { release.audio, {}, checkRate, "A4 released at 0.5 s" });
 
-        return verdict ("tail", Verdict::failed,
+        return verdict (Verdict::failed,
                         formatText ("the plugin reports a tail of %s, but after it the released note still peaks at %.1f dBFS (it sounds for %s after its note-off)",
                                     told.toRawUTF8(), static_cast<double> (afterCut), released.toRawUTF8()),
                         figures, limits, CheckAudio { release.audio, {}, checkRate, "A4 released at 0.5 s" });
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration tailCheck ({ "tail", 35, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration tailCheck ({ "tail", 3, CheckNeeds::anyPlugin,
                                          "after a released note, nothing above -80 dBFS sounds beyond the tail the plugin reports",
                                          tail });
 }

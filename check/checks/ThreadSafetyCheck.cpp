@@ -44,13 +44,13 @@ namespace
         auto plugin = make (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("threadSafety");
+            return notMade();
 
         const auto judged = judgedParameters (*plugin);
         const auto& parameters = judged.judged;
 
         if (parameters.empty())
-            return notApplicable ("threadSafety", "the plugin has no automatable parameters", judged.figures());
+            return notApplicable ("the plugin has no automatable parameters", judged.figures());
 
         // The chord (or the tone) held for most of the render, processed on a thread of its own
         // while this, the message thread, sets every judged parameter in turn, round after round,
@@ -133,7 +133,7 @@ namespace
             // The audio thread is stuck inside the plugin: neither may be taken down under it.
             audioThread.detach();
             plugin.release();
-            return verdict ("threadSafety", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("processBlock did not get through %d blocks within %.0f s while the parameters changed", blocksToProcess, longestWaitSeconds),
                             figures, jsonObject ({}));
         }
@@ -147,26 +147,26 @@ namespace
         CheckAudio audio { std::move (result->audio), std::nullopt, checkRate, "the chord while the parameters changed (the last 2000 blocks)" };
 
         if (result->nanCount > 0 || result->infCount > 0)
-            return verdict ("threadSafety", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("while another thread changed its parameters, it gave %d NaN and %d Inf samples", result->nanCount, result->infCount),
                             figures, limits, std::move (audio));
 
         // Too few changes landed while it processed to say that it copes with them.
         if (landings < fewestLandings)
-            return verdict ("threadSafety", Verdict::warning,
+            return verdict (Verdict::warning,
                             formatText ("not measured: changes were handed over during processBlock only %d times in %d blocks (%d needed)", landings, blocks,
                                         fewestLandings),
                             figures, limits, std::move (audio));
 
-        return verdict ("threadSafety", Verdict::passed,
+        return verdict (Verdict::passed,
                         formatText ("%d blocks, %d parameter changes while processBlock ran (%d parameters changed %d times each)", blocks, landed,
                                     static_cast<int> (parameters.size()), rounds)
                             + (judged.leftOut().isNotEmpty() ? " (" + judged.leftOut() + ")" : juce::String()),
                         figures, limits, std::move (audio));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration threadSafetyCheck ({ "threadSafety", 105, 3, CheckNeeds::anyPlugin,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration threadSafetyCheck ({ "threadSafety", 3, CheckNeeds::anyPlugin,
                                                  "blocks processed while the message thread changes every parameter, until 20 changes land inside processBlock: no crash, hang, NaN or Inf",
                                                  threadSafety });
 }

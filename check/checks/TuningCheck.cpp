@@ -79,7 +79,7 @@ namespace
         auto plugin = make.first (checkRate, checkBlock);
 
         if (plugin == nullptr)
-            return notMade ("tuning");
+            return notMade();
 
         // C3 to C6; at the highest level E1 to C7.
         const auto lowest = level >= highestCheckLevel ? 28 : 48, highest = level >= highestCheckLevel ? 96 : 84;
@@ -101,7 +101,7 @@ namespace
         const auto played = highest - lowest + 1;
 
         if (static_cast<int> (readings.size()) * 2 < played)
-            return notApplicable ("tuning", formatText ("%d of %d notes have no pitch (%s)", withoutPitch.size(), played, reason),
+            return notApplicable (formatText ("%d of %d notes have no pitch (%s)", withoutPitch.size(), played, reason),
                                   jsonObject ({ { "reason", juce::String (reason) } }));
 
         // A note whose fundamental is weak may read an octave off (its second harmonic's
@@ -207,7 +207,7 @@ namespace
             const auto lowestOut = *std::find_if (offsets.begin(), offsets.end(), [&] (const auto& o) { return std::abs (o.second - keyboard) > allowed; });
             juce::AudioBuffer<float> evidence;
             play (*plugin, lowestOut.first, &evidence);
-            return verdict ("tuning", Verdict::failed,
+            return verdict (Verdict::failed,
                             formatText ("%s is %+.1f cents from equal temperament against the rest of the keyboard (%d note%s beyond %s cents; "
                                         "the worst %s, %+.1f cents", noteName (lowestOut.first).toRawUTF8(), lowestOut.second - keyboard,
                                         static_cast<int> (outOfTune), outOfTune == 1 ? "" : "s", juce::String (allowed, allowed == std::round (allowed) ? 0 : 1).toRawUTF8(),
@@ -234,18 +234,18 @@ namespace
             const auto wrong = level >= strictCheckLevel || (level >= defaultCheckLevel && std::abs (besideSemitones) > wrongKeyboardCents);
             juce::AudioBuffer<float> evidence;
             play (*plugin, 69, &evidence);
-            return verdict ("tuning", wrong ? Verdict::failed : Verdict::warning,
+            return verdict (wrong ? Verdict::failed : Verdict::warning,
                             formatText ("the keyboard is tuned %+.1f cents from A4 = 440 Hz (%+.0f semitones %+.1f cents)", keyboard, semitones, besideSemitones)
                                 + laterClause,
                             measured, limits, CheckAudio { std::move (evidence), std::nullopt, checkRate, "A4 held 1 s on the instance judged" });
         }
 
-        return verdict ("tuning", Verdict::passed,
+        return verdict (Verdict::passed,
                         formatText ("every note within %.1f cents of equal temperament", std::abs (worstCents)) + spreadClause, measured, limits);
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration tuningCheck ({ "tuning", 92, 3, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration tuningCheck ({ "tuning", 3, CheckNeeds::midiInput,
                                            "C3 to C6 in equal temperament within 5 cents; the keyboard a whole number of semitones from A4 = 440 Hz",
                                            tuning });
 }

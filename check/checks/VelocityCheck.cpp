@@ -83,7 +83,7 @@ namespace
 
         for (size_t i = 0; i < std::size (velocities); ++i)
             if (! play (i))
-                return notMade ("velocity");
+                return notMade();
 
         const auto firstOfEach = [&]
         {
@@ -96,7 +96,7 @@ namespace
         }();
 
         if (*std::max_element (firstOfEach.begin(), firstOfEach.end()) <= silentDbFs)
-            return notApplicable ("velocity", "A4 is silent at every velocity");
+            return notApplicable ("A4 is silent at every velocity");
 
         const auto single = firstFall (firstOfEach);
         std::vector<double> means = firstOfEach;
@@ -109,7 +109,7 @@ namespace
             {
                 for (size_t i = 0; i < std::size (velocities); ++i)
                     if (! play (i))
-                        return notMade ("velocity");
+                        return notMade();
 
                 for (const auto& each : levels)
                     spread = juce::jmax (spread, spreadOf (each));
@@ -132,7 +132,7 @@ namespace
         const auto figure = formatText ("RMS %.1f dBFS at velocity 1, %.1f dBFS at 127", means.front(), means.back());
 
         if (! single.has_value())
-            return verdict ("velocity", Verdict::passed, figure, measured, limits);
+            return verdict (Verdict::passed, figure, measured, limits);
 
         measured.getDynamicObject()->setProperty ("meanRmsDbFsByVelocity", meansByVelocity);
         measured.getDynamicObject()->setProperty ("rendersEach", static_cast<int> (levels.front().size()));
@@ -141,14 +141,14 @@ namespace
         const auto inDoubt = formatText ("%d renders each; identical renders of one velocity differ by up to %.1f dB", static_cast<int> (levels.front().size()), spread);
 
         if (! averaged.has_value())
-            return verdict ("velocity", Verdict::passed,
+            return verdict (Verdict::passed,
                             formatText ("in one render velocity %d was %.1f dB quieter than velocity %d, but not %s (%s); ", single->velocity, single->fallDb,
                                         single->louderVelocity, spread > 0.0 ? "in every render" : "on average", inDoubt.toRawUTF8()) + figure,
                             measured, limits);
 
         const auto quieter = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->velocity) - std::begin (velocities));
         const auto louder = static_cast<size_t> (std::find (std::begin (velocities), std::end (velocities), averaged->louderVelocity) - std::begin (velocities));
-        return verdict ("velocity", Verdict::failed,
+        return verdict (Verdict::failed,
                         formatText ("velocity %d is %.1f dB quieter than velocity %d (%s of %s)", averaged->velocity, averaged->fallDb, averaged->louderVelocity,
                                     spread > 0.0 ? "in every render, the nearest" : "means", inDoubt.toRawUTF8()),
                         measured, limits,
@@ -156,8 +156,8 @@ namespace
                                     formatText ("A4 at velocity %d against velocity %d", averaged->velocity, averaged->louderVelocity)));
     }
 
-    // name, position in the suite, level it runs from, what it needs, when it passes, the check
-    const CheckRegistration velocityCheck ({ "velocity", 91, 2, CheckNeeds::midiInput,
+    // name, level it runs from, what it needs, when it passes, the check
+    const CheckRegistration velocityCheck ({ "velocity", 2, CheckNeeds::midiInput,
                                              "A4 at velocity 1, 32, 64, 96, 127 never gets more than 1 dB quieter (on average where renders vary)",
                                              velocity });
 }

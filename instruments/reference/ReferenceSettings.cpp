@@ -9,11 +9,6 @@ namespace
 {
     constexpr const char* waveformNames[] = { "sine", "saw", "square", "triangle" };
     constexpr const char* outputNames[] = { "stereo", "left", "silent", "nan" };
-    constexpr const char* faultNames[] = { "none", "hang", "crash", "nan", "inf", "denormal", "allocate", "exit", "controlRate", "keepsVoices",
-                                           "invertedVelocity", "detunedOctave", "ignoresSustain", "ignoresAllNotesOff", "forgetsParameter",
-                                           "underReportsTail", "stuckNote", "voiceOverflow", "crashesOnMono", "nanProgram",
-                                           "silentFirstSecond", "racesParameters", "abruptNoteOff", "sharesState", "staleSampleRate",
-                                           "randomises", "wholeNumberGain", "hangsOnRelease", "crashesOnRelease", "latchesPitchBend" };
 
     template <typename Enum, size_t size>
     Enum enumFromText (const juce::var& value, const char* const (&names)[size], Enum fallback)

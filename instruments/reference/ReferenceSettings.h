@@ -41,12 +41,29 @@ enum class OutputMode { stereo, left, silent, nan };
     at whole numbers (the nearest to what it is given), and saves it so. Last, two faults of
     the end: hangsOnRelease never returns from releaseResources (a host calls it when it stops
     the plugin or lets it go), crashesOnRelease crashes there. And latchesPitchBend ignores a
-    pitch bend back to the centre (8192), as a bend kept until it moves elsewhere. */
-enum class Fault { none, hang, crash, nan, inf, denormal, allocate, exit, controlRate, keepsVoices,
-                   invertedVelocity, detunedOctave, ignoresSustain, ignoresAllNotesOff, forgetsParameter,
-                   underReportsTail, stuckNote, voiceOverflow, crashesOnMono, nanProgram, silentFirstSecond, racesParameters,
-                   abruptNoteOff, sharesState, staleSampleRate, randomises, wholeNumberGain, hangsOnRelease, crashesOnRelease,
-                   latchesPitchBend };
+    pitch bend back to the centre (8192), as a bend kept until it moves elsewhere.
+
+    Each fault is one entry of this list, which makes both the enumeration and the names the
+    saved state holds (faultNames): a name given twice is an enumerator declared twice, which no
+    build compiles. */
+#define REFERENCE_FAULTS(FAULT) \
+    FAULT (none) FAULT (hang) FAULT (crash) FAULT (nan) FAULT (inf) FAULT (denormal) FAULT (allocate) FAULT (exit) \
+    FAULT (controlRate) FAULT (keepsVoices) FAULT (invertedVelocity) FAULT (detunedOctave) FAULT (ignoresSustain) \
+    FAULT (ignoresAllNotesOff) FAULT (forgetsParameter) FAULT (underReportsTail) FAULT (stuckNote) FAULT (voiceOverflow) \
+    FAULT (crashesOnMono) FAULT (nanProgram) FAULT (silentFirstSecond) FAULT (racesParameters) FAULT (abruptNoteOff) \
+    FAULT (sharesState) FAULT (staleSampleRate) FAULT (randomises) FAULT (wholeNumberGain) FAULT (hangsOnRelease) \
+    FAULT (crashesOnRelease) FAULT (latchesPitchBend)
+
+#define REFERENCE_FAULT_ENUMERATOR(name) name,
+#define REFERENCE_FAULT_NAME(name) #name,
+
+enum class Fault { REFERENCE_FAULTS (REFERENCE_FAULT_ENUMERATOR) };
+
+/** Each fault's name in the saved state, at its value's index. */
+inline constexpr const char* faultNames[] = { REFERENCE_FAULTS (REFERENCE_FAULT_NAME) };
+
+#undef REFERENCE_FAULT_ENUMERATOR
+#undef REFERENCE_FAULT_NAME
 
 /** How many times, in this process, an instance has been given the "sharesState" fault: state
     all instances share, as a table in static memory that each one's set-up rewrites. */

@@ -1,6 +1,8 @@
+#include "check/CheckFindings.h"
 #include "check/CheckOptions.h"
 #include "check/CheckRegistry.h"
 #include "common/CommandLine.h"
+#include "common/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +11,47 @@ namespace quorvella
 
 namespace
 {
-    CheckResult passesAlways (const InstanceMaker&, int)
-    {
-        return { "fixture", Verdict::passed, {}, {}, "ran", {} };
-    }
-
-    // Checks of this program alone, after the suite's own, that need what a plugin may not take.
-    const CheckRegistration midiFixture ({ "needsMidiFixture", 1001, 1, CheckNeeds::midiInput, "fixture", passesAlways });
-    const CheckRegistration audioFixture ({ "needsAudioFixture", 1002, 1, CheckNeeds::audioInput, "fixture", passesAlways });
+    // What a check's run function may return: the runner names each after the declaration.
+    CheckResult passes (const InstanceMaker&, int)               { return verdict (Verdict::passed, "ran", jsonObject ({ { "notes", 2 } }), 1.0); }
+    CheckResult namesAnother (const InstanceMaker&, int)         { return { "another", Verdict::failed, jsonObject ({}), {}, "ran", {} }; }
+    CheckResult nothingToJudge (const InstanceMaker&, int)       { return notApplicable ("A4 is silent"); }
+    CheckResult nothingToJudgeWith (const InstanceMaker&, int)   { return notApplicable ("A4 is silent", jsonObject ({ { "notes", 2 } })); }
 }
 
-TEST (CheckSuiteRunner, ACheckRunsOnlyOnAPluginThatTakesWhatItNeeds)
+// The checks here are declared but not registered: the suite's own register stays as the build
+// declares it.
+TEST (CheckSuiteRunner, EachResultIsNamedAfterItsDeclarationWhetherItRunsOrIsSkipped)
 {
-    struct Case { const char* check; PluginTraits plugin; Verdict expected; const char* finding; };
+    struct Case { CheckDeclaration check; int level; PluginTraits plugin; const char* json; };
     const Case cases[] = {
-        { "needsMidiFixture",  { true, false },  Verdict::passed,  "ran" },
-        { "needsMidiFixture",  { false, true },  Verdict::skipped, "needs a plugin with MIDI input" },
-        { "needsAudioFixture", { false, true },  Verdict::passed,  "ran" },
-        { "needsAudioFixture", { true, false },  Verdict::skipped, "needs a plugin with audio input" },
+        { { "fixture", 1, CheckNeeds::anyPlugin, "", passes }, 5, {},
+          R"({"name": "fixture", "result": "passed", "passed": true, "measured": {"notes": 2}, "limit": 1.0, "summary": "ran"})" },
+        { { "fixture", 1, CheckNeeds::anyPlugin, "", namesAnother }, 5, {},
+          R"({"name": "fixture", "result": "failed", "passed": false, "measured": {}, "limit": null, "failure": "ran"})" },
+        // Not applicable: the figures are led by the check's name.
+        { { "fixture", 1, CheckNeeds::anyPlugin, "", nothingToJudge }, 5, {},
+          R"({"name": "fixture", "result": "passed", "passed": true, "measured": {"fixture": "not applicable"}, "limit": null, "summary": "not applicable: A4 is silent"})" },
+        { { "fixture", 1, CheckNeeds::anyPlugin, "", nothingToJudgeWith }, 5, {},
+          R"({"name": "fixture", "result": "passed", "passed": true, "measured": {"fixture": "not applicable", "notes": 2}, "limit": null, "summary": "not applicable: A4 is silent"})" },
+        // Skipped below its level, and on a plugin that does not take what it needs.
+        { { "fixture", 6, CheckNeeds::anyPlugin, "", passes }, 5, {},
+          R"({"name": "fixture", "result": "skipped", "passed": true, "measured": {}, "limit": null, "reason": "runs from level 6"})" },
+        { { "fixture", 1, CheckNeeds::midiInput, "", passes }, 5, { true, false },
+          R"({"name": "fixture", "result": "passed", "passed": true, "measured": {"notes": 2}, "limit": 1.0, "summary": "ran"})" },
+        { { "fixture", 1, CheckNeeds::midiInput, "", passes }, 5, { false, true },
+          R"({"name": "fixture", "result": "skipped", "passed": true, "measured": {}, "limit": null, "reason": "needs a plugin with MIDI input"})" },
+        { { "fixture", 1, CheckNeeds::audioInput, "", passes }, 5, { false, true },
+          R"({"name": "fixture", "result": "passed", "passed": true, "measured": {"notes": 2}, "limit": 1.0, "summary": "ran"})" },
+        { { "fixture", 1, CheckNeeds::audioInput, "", passes }, 5, { true, false },
+          R"({"name": "fixture", "result": "skipped", "passed": true, "measured": {}, "limit": null, "reason": "needs a plugin with audio input"})" },
     };
 
     for (const auto& c : cases)
-    {
-        const auto result = runCheck (c.check, {}, 5, c.plugin);
-        EXPECT_EQ (result.verdict, c.expected) << c.check << " " << c.finding;
-        EXPECT_EQ (result.finding, c.finding) << c.check;
-    }
+        EXPECT_EQ (toJsonText (checkResultToJson (runDeclaredCheck (c.check, {}, c.level, c.plugin))), c.json);
 
-    // A declared check keeps its place: the fixtures come after the suite's own.
-    const auto names = checkNames();
-    EXPECT_EQ (names.indexOf ("needsMidiFixture"), names.size() - 2);
-    EXPECT_EQ (names[0], "renders");
+    // A name the suite does not have fails under that name.
+    EXPECT_EQ (toJsonText (checkResultToJson (runCheck ("nope", {}, 5, {}))),
+               R"({"name": "nope", "result": "failed", "passed": false, "measured": {}, "limit": null, "failure": "there is no such check"})");
 }
 
 TEST (CheckOptions, EveryValueIsCheckedWhereTheOptionsAreRead)
