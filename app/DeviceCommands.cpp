@@ -50,7 +50,7 @@ void dispatchDeviceCommands (SynthHarnessComponent* component, const juce::Strin
         else if (name == "--audio-input-device=")
             component->applyInputDevice (value);
         else if (name == "--audio-input-channel=")
-            component->selectInputChannel (decimalIntValue (value));
+            component->selectInputChannel (static_cast<int> (*readValue (option->value, value)));
     }
 }
 

@@ -12,8 +12,8 @@ WindowModeOptions parseWindowModeOptions (const juce::StringArray& tokens)
     WindowModeOptions options;
     options.testMode = given.isGiven ("--test-mode");
     options.minimized = given.isGiven ("--minimized");
-    options.screenshotPath = given.text ("--screenshot=").value_or (juce::String());
-    options.cdpPort = given.integer ("--cdp-port=").value_or (0);
+    options.screenshotPath = given.textOrDefault ("--screenshot=");
+    options.cdpPort = *given.integer ("--cdp-port=").value;
     options.webviewSuffix = given.text ("--webview2-user-data-suffix=");
     return options;
 }

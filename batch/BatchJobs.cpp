@@ -23,10 +23,11 @@ namespace
         return nullptr;
     }
 
-    // A member's value as an option's text: a string as it is, a number in JSON's form. A number
-    // with a whole value is that whole number, however it was written ("bitDepth": 16.0 is
-    // "--bit-depth=16", "program": 1.0 is "--program=1"): JSON writers put whole numbers in
-    // either form, and the options that take whole numbers read only the first.
+    // A member's value as an option's text, which the option's row then reads as it reads the
+    // command line's: a string as it is, a number in JSON's form. A number with a whole value is
+    // that whole number, however it was written ("bitDepth": 16.0 is "--bit-depth=16",
+    // "program": 1.0 is "--program=1"): JSON writers put whole numbers in either form, and a
+    // job's options read the same whichever its writer chose.
     std::optional<juce::String> valueText (const juce::var& value)
     {
         if (value.isString())

@@ -8,22 +8,20 @@
 namespace quorvella
 {
 
-namespace
-{
-    constexpr int mostWorkers = 256;
-}
-
 BatchOptions parseBatchOptions (const juce::StringArray& tokens)
 {
     const OptionReader any (tokens, OptionMode::any), given (tokens, OptionMode::batch), render (tokens, OptionMode::render);
     BatchOptions options;
 
-    options.jobsPath = any.text ("--batch=").value_or (juce::String());
-    options.workers = juce::jlimit (1, mostWorkers, platform::usableCoreCount());
+    options.jobsPath = any.textOrDefault ("--batch=");
+
+    // By default a worker for each core it may use, as many as --jobs= may ask for.
+    const auto& workers = findOption (OptionMode::batch, "--jobs=")->value;
+    options.workers = juce::jlimit (static_cast<int> (workers.lowest), static_cast<int> (workers.highest), platform::usableCoreCount());
     options.reuseInstance = given.isGiven ("--reuse-instance");
-    options.reportPath = given.text ("--batch-report=").value_or (juce::String());
+    options.reportPath = given.textOrDefault ("--batch-report=");
     options.resume = given.isGiven ("--resume");
-    options.junitPath = given.text ("--junit=").value_or (juce::String());
+    options.junitPath = given.textOrDefault ("--junit=");
 
     for (const auto& token : tokens)
         if (findOptionForToken (OptionMode::render, token) != nullptr && ! token.startsWith ("--junit="))
@@ -32,15 +30,11 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     if (options.jobsPath.isEmpty())
         options.refusals.add ("invalid --batch= value: the jobs file must be named");
 
-    if (const auto text = given.text ("--jobs="))
-    {
-        const auto count = given.integer ("--jobs=").value_or (0);
+    const auto jobs = given.integer ("--jobs=");
+    options.workers = jobs.value.value_or (options.workers);
 
-        if (! text->containsOnly ("0123456789") || count < 1 || count > mostWorkers)
-            options.refusals.add ("invalid --jobs= value " + *text + ": the number of workers must be a whole number from 1 to 256");
-        else
-            options.workers = count;
-    }
+    if (jobs.refusal.has_value())
+        options.refusals.add (*jobs.refusal);
 
     if (const auto text = given.text ("--shard="))
     {

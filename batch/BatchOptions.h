@@ -23,11 +23,11 @@ struct BatchOptions
     juce::StringArray refusals;
 };
 
-/** Fills the options from "--batch=" and the batch mode's rows of the option table; the render
-    mode's options but "--junit=" (which is the batch's) are kept for the jobs. Refused: a worker
-    count that is not a whole number from 1 to 256, a shard that is not I/N, "--resume" without a
-    report to resume from, a time limit that is not a positive number of seconds, the report and
-    the JUnit report naming one file, and either naming the jobs file. */
+/** Fills the options from "--batch=" and the batch mode's rows of the option table
+    (common/CommandLineOptions.cpp); the render mode's options but "--junit=" (which is the
+    batch's) are kept for the jobs. Refused: a value its row refuses (the time limit's too), a
+    shard that is not I/N, "--resume" without a report to resume from, the report and the JUnit
+    report naming one file, and either naming the jobs file. */
 BatchOptions parseBatchOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -38,7 +38,7 @@ namespace
         options.addArray (job.options);
 
         const OptionReader given (options, OptionMode::render);
-        const auto out = given.text ("--out=").value_or (RenderOptions().outPath);
+        const auto out = given.textOrDefault ("--out=");
 
         if (! given.text ("--metrics=").has_value())
             options.add ("--metrics=" + besideWav (out, ".json"));

@@ -7,13 +7,12 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** "--check": runs the instrument check suite on the synth the render options name (--synth=,
-    --plugin=, --patch=, --param=), each check in a supervised copy of the harness so that a
-    check whose synth hangs (--timeout=) or crashes fails with that reason and the suite goes on.
-    Prints the report as one JSON line, writes it to --report= (and a JUnit report to --junit=).
-    Returns 0 when every check passed, 6 when any failed, 1 when the synth does not load, 2 for
-    an unknown check name or a refused option value. A copy started for one check runs that
-    check and reports its result. */
+/** "--check": runs the instrument check suite on the synth the options name (the option table's,
+    common/CommandLineOptions.cpp), each check in a supervised copy of the harness so that a
+    check whose synth hangs or crashes fails with that reason and the suite goes on. Prints the
+    report as one JSON line and writes the reports the options name; its exit code is as the exit
+    code table gives it (common/ExitCodes.cpp). A copy started for one check runs that check and
+    reports its result. */
 std::unique_ptr<Command> parseCheckCommand (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -13,13 +13,6 @@ namespace quorvella
 
 namespace
 {
-    // --check-level=: nothing for a value that is not a whole number from 1 to 10.
-    std::optional<int> levelFrom (const juce::String& value)
-    {
-        const auto level = value.containsOnly ("0123456789") && value.length() <= 2 ? value.getIntValue() : 0;
-        return level >= lowestCheckLevel && level <= highestCheckLevel ? std::optional<int> (level) : std::nullopt;
-    }
-
     // The checks --check-only= and --check-skip= leave, or the message naming an unknown one.
     std::variant<juce::StringArray, juce::String> chosenChecks (const OptionReader& given)
     {
@@ -58,18 +51,16 @@ CheckOptions parseCheckOptions (const juce::StringArray& tokens)
 
     options.synth = readSynthChoice (render);
     options.timeLimit = readTimeLimit (render);
-    options.junitPath = render.text ("--junit=").value_or (options.junitPath);
-    options.reportPath = given.text ("--report=").value_or (options.reportPath);
-    options.audioFolder = given.text ("--check-audio=").value_or (options.audioFolder);
+    options.junitPath = render.textOrDefault ("--junit=");
+    options.reportPath = given.textOrDefault ("--report=");
+    options.audioFolder = given.textOrDefault ("--check-audio=");
     options.audioOfEveryCheck = given.isGiven ("--check-audio-all");
 
-    if (const auto level = given.text ("--check-level="))
-    {
-        if (const auto valid = levelFrom (*level))
-            options.level = *valid;
-        else
-            options.refusals.add ("invalid --check-level= value " + *level + ": the level must be a whole number from 1 to 10");
-    }
+    const auto level = given.integer ("--check-level=");
+    options.level = *level.value;
+
+    if (level.refusal.has_value())
+        options.refusals.add (*level.refusal);
 
     auto checks = chosenChecks (given);
 

@@ -8,15 +8,15 @@ namespace quorvella
 
 /** The settings of one run of the check suite: the render options that apply (the synth, its
     class, patch and parameter settings, the time limit of each check and the JUnit report) and
-    the suite's own. */
+    the suite's own, as parseCheckOptions reads them (the defaults are the option table's). */
 struct CheckOptions
 {
     SynthChoice synth;
     TimeLimit timeLimit;
     juce::String junitPath;
-    juce::String reportPath { "tasks/agent-results/agent-check.json" };
+    juce::String reportPath;
     juce::StringArray checks;           // those to run, in the suite's order
-    int level = defaultCheckLevel;
+    int level = 0;
     juce::String audioFolder;           // where the judged audio goes (empty: nowhere)
     bool audioOfEveryCheck = false;     // not only of the checks that did not pass
 
@@ -26,12 +26,10 @@ struct CheckOptions
     juce::StringArray refusals;
 };
 
-/** Reads the check suite's options ("--check-only=", "--check-skip=", "--report=",
-    "--check-level=", "--check-audio=", "--check-audio-all") and the render options that apply
-    ("--synth=", "--plugin=", "--patch=", every "--param=", "--timeout=", "--junit="), checking
-    every value: a level that is not a whole number from 1 to 10, a check name the suite does not
-    have, two outputs naming one file and a time limit that is not a positive number of seconds
-    are refused; so is any run of a build whose checks and the suite's order do not match. */
+/** Reads the check suite's options and the render options that apply (the rows of the option
+    table, common/CommandLineOptions.cpp), checking every value: a value its row refuses, a check
+    name the suite does not have and two outputs naming one file are refused; so is any run of a
+    build whose checks and the suite's order do not match. */
 CheckOptions parseCheckOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

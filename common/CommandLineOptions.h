@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptionValues.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -18,8 +20,14 @@ enum class OptionKind { exact, prefix };
     in command-line order (options that act, such as the device commands). */
 enum class Occurrence { first, last, each };
 
-/** What an option's value is; none for exact options. */
-enum class ValueType { none, text, path, number, integer };
+/** An option's default: a value, which the reader gives when the option is absent and reads as
+    it reads a value given, or what the harness does without the option, in words (the code that
+    reads the option does it: "the located synthesizer", "no limit"); or neither. */
+struct OptionDefault
+{
+    const char* value = nullptr;
+    const char* words = nullptr;
+};
 
 /** One row of the harness's option table. */
 struct OptionSpec
@@ -28,9 +36,10 @@ struct OptionSpec
     OptionKind kind;
     OptionMode mode;
     Occurrence occurrence;
-    ValueType valueType;
+    ValueRule value;         // its type and, for a number, how it is read and what is allowed
+    OptionDefault byDefault;
     bool stripsQuotes;       // a leading and a trailing quote (" or ') are removed from the value
-    const char* help;        // one line for --help
+    const char* help;        // what it does, for --help, which adds the allowed values and the default
 };
 
 /** Every option of the harness, grouped by mode, in the order --help lists them. */
@@ -39,15 +48,35 @@ const std::vector<OptionSpec>& optionTable();
 /** The row of that mode whose option the token is; nullptr when the token is none of them. */
 const OptionSpec* findOptionForToken (OptionMode, const juce::String& token);
 
+/** The row of that mode for the option of this name ("--jobs="); nullptr when it has none. */
+const OptionSpec* findOption (OptionMode, const juce::String& name);
+
 /** How the README and --help name a mode: "—" for any, "render", "check", "batch", "live render", "window". */
 juce::String modeName (OptionMode);
 
 /** The text --help prints: the options grouped by mode, each with its value and one-line help. */
 juce::StringArray usageLines();
 
+/** The row's default as README's option table gives it: its value, or its words; empty for none. */
+juce::String defaultWords (const OptionSpec&);
+
+/** The refusal of a value the row's rule does not allow: "invalid --tempo= value fast: the tempo
+    must be a number of beats per minute from 1 to 1000". */
+juce::String refusalOf (const OptionSpec&, const juce::String& value);
+
+/** A number or integer option as its row reads it. */
+template <typename Number>
+struct OptionValue
+{
+    std::optional<Number> value;            // the value given or, when none was (or it was refused), the row's default value
+    std::optional<juce::String> refusal;    // refusalOf the value given, when the row refuses it
+    bool isWord = false;                    // the row's word was given ("--out-channels=all"); no value then
+};
+
 /** Reads one mode's options from the token list by the table's rules: which occurrence counts,
-    whether quotes are stripped, how a value is converted. Asking for an option that the table
-    does not give to this mode is a programming error (and answers as if it were absent). */
+    whether quotes are stripped, how a value is converted, what it is by default. Asking for an
+    option that the table does not give to this mode is a programming error (and answers as if it
+    were absent). */
 class OptionReader
 {
 public:
@@ -59,17 +88,21 @@ public:
     /** The counting occurrence's value, or nothing when the option is absent. */
     std::optional<juce::String> text (const char* name) const;
 
-    /** The value as a number, by juce::String::getDoubleValue (no digits give 0). */
-    std::optional<double> number (const char* name) const;
+    /** The counting occurrence's value, or the row's default value (empty when it has none). */
+    juce::String textOrDefault (const char* name) const;
 
-    /** The value as an integer, by the C library's decimal conversion (decimalIntValue). */
-    std::optional<int> integer (const char* name) const;
+    /** The value of a number option, read by its row's rule (see readValue). */
+    OptionValue<double> number (const char* name) const;
+
+    /** The value of an integer option, read by its row's rule (see readValue). */
+    OptionValue<int> integer (const char* name) const;
 
     /** Every occurrence's value, in command-line order (for options given once per use). */
     juce::StringArray values (const char* name) const;
 
 private:
     const OptionSpec* row (const char* name) const;
+    OptionValue<double> numericValue (const char* name, ValueType) const;
 
     const juce::StringArray tokens;
     const OptionMode mode;

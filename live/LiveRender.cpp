@@ -21,15 +21,15 @@ namespace quorvella
 
 namespace
 {
+    // As readSettings reads them (the defaults are the option table's).
     struct LiveRenderSettings
     {
-        juce::String synthPath, patchPath, presetPath, outPath;
-        juce::String metricsPath { "tasks/agent-results/live-metrics.json" };
-        int note = 69;
-        float seconds = 1.5f;
-        int outChannels = 8;
-        int blockSize = 512;
-        double sampleRate = 44100.0;
+        juce::String synthPath, patchPath, presetPath, outPath, metricsPath;
+        int note = 0;
+        float seconds = 0.0f;
+        int outChannels = 0;
+        int blockSize = 0;
+        double sampleRate = 0.0;
         TimeLimit timeLimit;                // "--timeout=", for the supervisor
         juce::StringArray refusals;         // values the render cannot start with
     };
@@ -39,15 +39,15 @@ namespace
         const OptionReader given (tokens, OptionMode::liveRender);
         LiveRenderSettings s;
         s.synthPath = given.text ("--synth=").value_or (startupSynthPath());
-        s.patchPath = given.text ("--patch=").value_or (s.patchPath);
-        s.presetPath = given.text ("--preset=").value_or (s.presetPath);
-        s.note = given.integer ("--note=").value_or (s.note);
-        s.seconds = static_cast<float> (given.number ("--seconds=").value_or (s.seconds));
-        s.outChannels = juce::jlimit (2, 16, given.integer ("--out-channels=").value_or (s.outChannels));
-        s.metricsPath = given.text ("--metrics=").value_or (s.metricsPath);
-        s.blockSize = juce::jlimit (16, 4096, given.integer ("--block-size=").value_or (s.blockSize));
-        s.sampleRate = juce::jlimit (8000.0, 192000.0, given.number ("--sr=").value_or (s.sampleRate));
-        s.outPath = given.text ("--out=").value_or (s.outPath);
+        s.patchPath = given.textOrDefault ("--patch=");
+        s.presetPath = given.textOrDefault ("--preset=");
+        s.note = *given.integer ("--note=").value;
+        s.seconds = static_cast<float> (*given.number ("--seconds=").value);
+        s.outChannels = *given.integer ("--out-channels=").value;
+        s.metricsPath = given.textOrDefault ("--metrics=");
+        s.blockSize = *given.integer ("--block-size=").value;
+        s.sampleRate = *given.number ("--sr=").value;
+        s.outPath = given.textOrDefault ("--out=");
         s.timeLimit = readTimeLimit (given);
 
         if (const auto clash = outputsNamingOneFile ({ { "--out=", s.outPath }, { "--metrics=", s.metricsPath } }))

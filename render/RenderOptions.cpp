@@ -1,7 +1,6 @@
 #include "RenderOptions.h"
 
 #include "OfflineRender.h"
-#include "WarmUp.h"
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "hosting/HostedFormat.h"
@@ -10,25 +9,10 @@
 namespace quorvella
 {
 
-namespace
-{
-    // A decimal number and nothing else ("-90", "2.5e-1"); nothing for any other text.
-    std::optional<double> strictNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE") || ! trimmed.containsAnyOf ("0123456789"))
-            return std::nullopt;
-
-        return trimmed.getDoubleValue();
-    }
-}
-
 SynthChoice readSynthChoice (const OptionReader& given)
 {
-    return { given.text ("--synth=").value_or (startupSynthPath()), given.text ("--plugin=").value_or (juce::String()),
-             given.text ("--patch=").value_or (juce::String()), given.values ("--param="), given.text ("--program="),
-             given.text ("--preset=").value_or (juce::String()) };
+    return { given.text ("--synth=").value_or (startupSynthPath()), given.textOrDefault ("--plugin="), given.textOrDefault ("--patch="),
+             given.values ("--param="), given.text ("--program="), given.textOrDefault ("--preset=") };
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& tokens)
@@ -36,129 +20,61 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     const OptionReader given (tokens, OptionMode::render);
     RenderOptions options;
 
-    options.synth = readSynthChoice (given);
-    options.scriptPath = given.text ("--script=").value_or (options.scriptPath);
-    options.inputWavPath = given.text ("--input-wav=").value_or (options.inputWavPath);
-    options.outPath = given.text ("--out=").value_or (options.outPath);
-    options.metricsPath = given.text ("--metrics=").value_or (options.metricsPath);
-    options.midiPath = given.text ("--midi=").value_or (options.midiPath);
-    options.seconds = static_cast<float> (given.number ("--seconds=").value_or (options.seconds));
-    options.secondsGiven = given.text ("--seconds=").has_value();
-    options.comparePath = given.text ("--compare=").value_or (options.comparePath);
-    options.compareReportPath = given.text ("--compare-report=").value_or (options.compareReportPath);
-    options.junitPath = given.text ("--junit=").value_or (options.junitPath);
-    options.plotPath = given.text ("--plot=").value_or (options.plotPath);
-    options.savePresetPath = given.text ("--save-preset=").value_or (options.savePresetPath);
-    options.savePatchPath = given.text ("--save-patch=").value_or (options.savePatchPath);
-    options.timeLimit = readTimeLimit (given);
-    options.compensateLatency = given.isGiven ("--compensate-latency");
-
-    const auto refuse = [&] (const char* option, const juce::String& value, const char* rule)
+    // A value the row refuses is said, and its default (if any) kept.
+    const auto accepted = [&] (const auto& read)
     {
-        options.refusals.add (juce::String ("invalid ") + option + " value " + value + ": " + rule);
+        if (read.refusal.has_value())
+            options.refusals.add (*read.refusal);
+
+        return read.value;
     };
 
-    if (const auto rate = given.text ("--sample-rate="))
-    {
-        const auto hz = rate->getDoubleValue();
+    options.synth = readSynthChoice (given);
+    options.scriptPath = given.textOrDefault ("--script=");
+    options.inputWavPath = given.textOrDefault ("--input-wav=");
+    options.outPath = given.textOrDefault ("--out=");
+    options.metricsPath = given.textOrDefault ("--metrics=");
+    options.midiPath = given.textOrDefault ("--midi=");
+    options.seconds = static_cast<float> (*given.number ("--seconds=").value);
+    options.secondsGiven = given.text ("--seconds=").has_value();
+    options.comparePath = given.textOrDefault ("--compare=");
+    options.compareReportPath = given.textOrDefault ("--compare-report=");
+    options.junitPath = given.textOrDefault ("--junit=");
+    options.plotPath = given.textOrDefault ("--plot=");
+    options.savePresetPath = given.textOrDefault ("--save-preset=");
+    options.savePatchPath = given.textOrDefault ("--save-patch=");
+    options.timeLimit = readTimeLimit (given);
+    options.compensateLatency = given.isGiven ("--compensate-latency");
+    options.sampleRate = *accepted (given.integer ("--sample-rate="));
 
-        if (hz >= 8000.0 && hz <= 384000.0 && hz == std::floor (hz))
-            options.sampleRate = hz;
-        else
-            refuse ("--sample-rate=", *rate, "the rate must be a whole number of Hz from 8000 to 384000");
-    }
+    // A block size the render cannot use is only warned about: it renders in the default's blocks.
+    const auto blockSize = given.integer ("--block-size=");
+    options.blockSize = *blockSize.value;
 
-    if (const auto size = given.text ("--block-size="))
-    {
-        const auto samples = given.integer ("--block-size=").value_or (0);
+    if (blockSize.refusal.has_value())
+        options.warnings.add (*blockSize.refusal + "; rendering in blocks of " + juce::String (options.blockSize));
 
-        if (samples >= 1 && samples <= 8192)
-            options.blockSize = samples;
-        else
-            options.warnings.add ("invalid --block-size= value " + *size + ": the block size must be a whole number of samples "
-                                  "from 1 to 8192; rendering in blocks of " + juce::String (options.blockSize));
-    }
+    options.bitDepth = *accepted (given.integer ("--bit-depth="));
+    options.tailSeconds = accepted (given.number ("--tail="));
+    options.warmUpSeconds = *accepted (given.number ("--warmup="));
 
-    if (const auto depth = given.text ("--bit-depth="))
-    {
-        if (*depth == "16" || *depth == "24" || *depth == "32")
-            options.bitDepth = depth->getIntValue();
-        else
-            refuse ("--bit-depth=", *depth, "the depth must be 16, 24 or 32 (32-bit float)");
-    }
+    const auto channels = given.integer ("--out-channels=");
+    options.outChannels = channels.isWord ? std::optional<int> (allOutputChannels) : accepted (channels);
+    options.tempo = *accepted (given.number ("--tempo="));
 
-    if (const auto tail = given.text ("--tail="))
-    {
-        const auto seconds = strictNumber (*tail).value_or (0.0);
+    const auto signature = given.textOrDefault ("--time-signature=");
+    const auto numerator = signature.upToFirstOccurrenceOf ("/", false, false);
+    const auto denominator = signature.fromFirstOccurrenceOf ("/", false, false);
+    const auto beats = numerator.getIntValue(), unit = denominator.getIntValue();
 
-        if (std::isfinite (seconds) && seconds > 0.0)
-            options.tailSeconds = seconds;
-        else
-            refuse ("--tail=", *tail, "the longest tail must be a positive number of seconds");
-    }
+    if (numerator.containsOnly ("0123456789") && denominator.containsOnly ("0123456789") && numerator.length() <= 2
+        && denominator.length() <= 2 && beats >= 1 && beats <= 64 && unit >= 1 && unit <= 64 && juce::isPowerOfTwo (unit))
+        options.timeSignature = { beats, unit };
+    else
+        options.refusals.add ("invalid --time-signature= value " + signature + ": the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64");
 
-    if (const auto warmUp = given.text ("--warmup="))
-    {
-        const auto seconds = strictNumber (*warmUp).value_or (-1.0);
-
-        if (seconds >= 0.0 && seconds <= longestWarmUpSeconds)
-            options.warmUpSeconds = seconds;
-        else
-            refuse ("--warmup=", *warmUp, "the warm-up must be a number of seconds from 0 to 600");
-    }
-
-    if (const auto channels = given.text ("--out-channels="))
-    {
-        const auto count = given.integer ("--out-channels=").value_or (0);
-
-        if (*channels == "all")
-            options.outChannels = allOutputChannels;
-        else if (count >= 1 && count <= mostOutChannels)
-            options.outChannels = count;
-        else
-            refuse ("--out-channels=", *channels, "the WAV's channels must be all or a whole number from 1 to 256");
-    }
-
-    if (const auto tempo = given.text ("--tempo="))
-    {
-        const auto bpm = strictNumber (*tempo).value_or (0.0);
-
-        if (bpm >= 1.0 && bpm <= 1000.0)
-            options.tempo = bpm;
-        else
-            refuse ("--tempo=", *tempo, "the tempo must be a number of beats per minute from 1 to 1000");
-    }
-
-    if (const auto signature = given.text ("--time-signature="))
-    {
-        const auto numerator = signature->upToFirstOccurrenceOf ("/", false, false);
-        const auto denominator = signature->fromFirstOccurrenceOf ("/", false, false);
-        const auto beats = numerator.getIntValue(), unit = denominator.getIntValue();
-
-        if (numerator.containsOnly ("0123456789") && denominator.containsOnly ("0123456789") && numerator.length() <= 2
-            && denominator.length() <= 2 && beats >= 1 && beats <= 64 && unit >= 1 && unit <= 64 && juce::isPowerOfTwo (unit))
-            options.timeSignature = { beats, unit };
-        else
-            refuse ("--time-signature=", *signature, "the time signature must be N/D, N from 1 to 64 and D 1, 2, 4, 8, 16, 32 or 64");
-    }
-
-    if (const auto precision = given.text ("--precision="))
-    {
-        if (*precision == "32" || *precision == "64")
-            options.doublePrecision = *precision == "64";
-        else
-            refuse ("--precision=", *precision, "the precision must be 32 or 64 (bits of a sample the plugin processes)");
-    }
-
-    if (const auto tolerance = given.text ("--tolerance-db="))
-    {
-        const auto db = strictNumber (*tolerance).value_or (std::nan (""));
-
-        if (std::isfinite (db))
-            options.toleranceDb = static_cast<float> (db);
-        else
-            refuse ("--tolerance-db=", *tolerance, "the tolerance must be a number of dBFS, such as -90");
-    }
+    options.doublePrecision = *accepted (given.integer ("--precision=")) == 64;
+    options.toleranceDb = static_cast<float> (*accepted (given.number ("--tolerance-db=")));
 
     // A MIDI file's tempo map times its events, and so sets the transport.
     if (options.midiPath.isNotEmpty())

@@ -30,62 +30,52 @@ SynthChoice readSynthChoice (const OptionReader& renderOptions);
 /** "--out-channels=all": the WAV holds every output channel of the plugin. */
 constexpr int allOutputChannels = 0;
 
-/** The most output channels "--out-channels=" may name. */
-constexpr int mostOutChannels = 256;
-
-/** The settings of one offline render. */
+/** The settings of one offline render, as parseRenderOptions reads them (the defaults are the
+    option table's). */
 struct RenderOptions
 {
     SynthChoice synth;
     juce::String scriptPath;
     juce::String inputWavPath;
     juce::String midiPath;
-    juce::String outPath { "tasks/agent-results/agent-render.wav" };
-    juce::String metricsPath { "tasks/agent-results/agent-metrics.json" };
-    float seconds = 2.0f;
+    juce::String outPath;
+    juce::String metricsPath;
+    float seconds = 0.0f;
     bool secondsGiven = false;              // false: a MIDI file sets the length
     std::optional<double> tailSeconds;      // the longest tail rendered after the length
     juce::String comparePath;               // a reference the written WAV is compared with
-    juce::String compareReportPath { "tasks/agent-results/agent-compare.json" };
-    float toleranceDb = -90.0f;
+    juce::String compareReportPath;
+    float toleranceDb = 0.0f;
     juce::String junitPath;                 // a JUnit report of the comparison
     juce::String plotPath;                  // a PNG picture of the render
     juce::String savePresetPath;            // a VST3 preset file of the state the render starts from
     juce::String savePatchPath;             // a patch file of that state
-    double sampleRate = 48000.0;
-    int blockSize = 512;
-    int bitDepth = 24;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    int bitDepth = 0;
     TimeLimit timeLimit;                    // "--timeout=", for the supervisor
     double warmUpSeconds = 0.0;             // silence processed and discarded before the render
-    double tempo = 120.0;                   // the transport's tempo without a MIDI file
-    std::pair<int, int> timeSignature { 4, 4 };
+    double tempo = 0.0;                     // the transport's tempo without a MIDI file
+    std::pair<int, int> timeSignature;
     bool compensateLatency = false;         // the plugin's latency taken out of the WAV
     bool doublePrecision = false;           // "--precision=64": the plugin's 64-bit processing
-    std::optional<int> outChannels;         // "--out-channels=": how many output channels the WAV holds (default 2), or allOutputChannels
+    std::optional<int> outChannels;         // "--out-channels=": how many output channels the WAV holds (without it 2), or allOutputChannels
 
-    /** One message for each value that was refused ("invalid --block-size= value 0: ..."),
-        in the table's order; the render must not start while there are any. */
+    /** One message for each value that was refused ("invalid --bit-depth= value 8: ..."), in
+        the order they are read; the render must not start while there are any. */
     juce::StringArray refusals;
 
     /** One message for each value that the render cannot use and replaces by its default (a block
-        size outside 1 to 8192: the render then runs in blocks of 512). */
+        size its row does not allow: the render then runs in blocks of 512). */
     juce::StringArray warnings;
 };
 
-/** Fills the options from the render mode's rows of the option table ("--synth=", "--patch=",
-    "--script=", "--midi=", "--seconds=", "--input-wav=", "--out=", "--metrics=",
-    "--sample-rate=", "--block-size=", "--bit-depth=", "--tail=", "--timeout=", "--compare=",
-    "--compare-report=", "--tolerance-db=", "--junit=", "--plot=", "--plugin=", "--warmup=", "--out-channels=", "--preset=", "--save-preset=", "--save-patch=", "--tempo=", "--time-signature=", "--compensate-latency", "--precision=", and every
-    "--param="): each value is the text after the token's first "=" (possibly empty), the last
-    occurrence winning; other tokens are ignored. Every value is checked here: a length that is
-    negative, not finite or beyond a 32-bit sample count at the rate, a rate that is not a whole
-    number of Hz from 8000 to 384000, a depth other than 16, 24 or 32, a tail that is not a
-    positive number of seconds, a warm-up that is not a number of seconds from 0 to 600, a channel
-    count that is neither "all" nor a whole number from 1 to 256, a tempo that is not a number of
-    beats per minute from 1 to 1000, a time signature that is not N/D (N from 1 to 64, D a power
-    of two up to 64), a precision other than 32 or 64, or a tolerance that is not a number is refused, and so are two
-    outputs naming one file (a refused time limit is the supervisor's to say); a block size
-    outside 1 to 8192 is warned about and the default kept. */
+/** Fills the options from the render mode's rows of the option table (common/CommandLineOptions.cpp),
+    each value read and checked by its row, a value the row does not give by default left empty;
+    other tokens are ignored. Refused besides: a length beyond a 32-bit sample count at the rate,
+    a time signature that is not N/D, a VST3 preset for an LV2 plugin and two outputs naming one
+    file (a refused time limit is the supervisor's to say); a block size its row does not allow is
+    warned about and the default kept. */
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 /** The files a render with these options writes, each with the option that names it: the WAV,

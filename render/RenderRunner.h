@@ -18,10 +18,9 @@ class ReusedInstance;
 
 /** The offline render: loads the synthesizer, applies the patch and parameter settings, plays
     the event script, a MIDI file, the script's automation and the input audio into it for the
-    requested length (and an optional tail) at the options' rate and block size
-    (48000 Hz in 512-sample blocks unless told otherwise), writes a WAV file (24-bit unless told
-    otherwise) and prints the signal metrics as one line of JSON, which it also writes to the
-    metrics file. */
+    requested length (and an optional tail) at the options' rate and block size, writes a WAV
+    file and prints the signal metrics as one line of JSON, which it also writes to the metrics
+    file. The options are the option table's (common/CommandLineOptions.cpp). */
 class RenderRunner
 {
 public:
@@ -29,10 +28,8 @@ public:
         with `reused` that one's. */
     RenderRunner (RenderOptions, ConsoleOutput&, ReusedInstance* reused = nullptr);
 
-    /** 0 when the WAV file was written (even if the metrics file was not), 1 when no synth
-        instance could be made, 2 when the WAV file or a saved preset or patch could not be
-        written, an input could not be read or an option's value was refused, 5 when the written
-        WAV differs from the --compare= reference. Messages go to standard error; on success only the metrics line is printed. */
+    /** The render's exit code, as the exit code table gives it (common/ExitCodes.cpp). Messages
+        go to standard error; on success only the metrics line is printed. */
     int run();
 
 private:

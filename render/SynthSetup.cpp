@@ -2,6 +2,7 @@
 
 #include "ParameterLookup.h"
 #include "RenderOptions.h"
+#include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
 #include "common/FilePaths.h"
 #include "common/InputFiles.h"
@@ -65,16 +66,15 @@ std::optional<juce::String> applySynthSettings (juce::AudioPluginInstance& insta
 
     if (choice.program.has_value())
     {
-        const auto text = choice.program->trim();
         const auto count = instance.getNumPrograms();
-        const auto number = text.getLargeIntValue();
+        const auto number = readValue (findOption (OptionMode::render, "--program=")->value, *choice.program);
 
-        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9 || number >= count)
+        if (! number.has_value() || *number >= count)
             return "invalid --program= value " + *choice.program + ": "
                  + (count > 0 ? formatText ("the plugin has %d programs, numbered from 0 to %d", count, count - 1)
                               : juce::String ("the plugin has no programs"));
 
-        instance.setCurrentProgram (static_cast<int> (number));
+        instance.setCurrentProgram (static_cast<int> (*number));
     }
 
     return applyParameterSettings (instance, choice.parameterSettings);

@@ -5,9 +5,6 @@
 namespace quorvella
 {
 
-/** The longest warm-up "--warmup=" takes, in seconds. */
-constexpr double longestWarmUpSeconds = 600.0;
-
 /** Warms a plugin up before a render: processes samples samples of silence in blocks of
     blockSize, without events, and discards them, taking at least as long as they would take to
     play: between blocks the message loop dispatches its work until the time the next block

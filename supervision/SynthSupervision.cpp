@@ -48,17 +48,8 @@ namespace
 
 TimeLimit readTimeLimit (const OptionReader& given)
 {
-    const auto text = given.text ("--timeout=");
-
-    if (! text.has_value())
-        return {};
-
-    const auto seconds = text->getDoubleValue();
-
-    if (! std::isfinite (seconds) || seconds <= 0.0)
-        return { std::nullopt, "invalid --timeout= value " + *text + ": the time limit must be a positive number of seconds" };
-
-    return { seconds, std::nullopt };
+    const auto limit = given.number ("--timeout=");
+    return { limit.value, limit.refusal };
 }
 
 std::optional<int> superviseBeforeStart (const SupervisedRun& command, ConsoleOutput& console)

@@ -12,9 +12,8 @@ namespace quorvella
 
 class ConsoleOutput;
 
-/** The time limit given by "--timeout=": nothing when absent; a value that is not a positive,
-    finite number of seconds is refused (`seconds` then empty and `refusal` the message, without
-    the mode's prefix). */
+/** The time limit given by "--timeout=": nothing when absent; a value its row refuses is
+    refused (`seconds` then empty and `refusal` the message, without the mode's prefix). */
 struct TimeLimit
 {
     std::optional<double> seconds;

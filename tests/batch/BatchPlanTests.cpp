@@ -91,6 +91,28 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
     }
 }
 
+// A member's value is read as the command line's option reads it, a string as its text and a
+// number as its JSON text.
+TEST (BatchPlan, AMembersValueIsReadAsItsOptionReadsIt)
+{
+    const auto plan = planBatch (readJobLines (R"({"id": "a", "out": "a.wav", "timeout": 2.5, "sampleRate": 4.41e4}
+{"id": "b", "out": "b.wav", "timeout": "2.5", "sampleRate": "44100.0"}
+{"id": "c", "out": "c.wav", "timeout": "2,5"})"),
+                                 batchWith ({}), {});
+
+    ASSERT_EQ (plan.toRender.size(), 2u);
+
+    for (const auto& planned : plan.toRender)
+    {
+        EXPECT_EQ (planned.render.timeLimit.seconds, 2.5) << planned.job.id;
+        EXPECT_EQ (planned.render.sampleRate, 44100.0) << planned.job.id;
+        EXPECT_TRUE (planned.render.refusals.isEmpty()) << planned.job.id;
+    }
+
+    ASSERT_EQ (plan.settled.size(), 1u);
+    EXPECT_EQ (plan.settled[0].messages, juce::StringArray ("RenderRunner: invalid --timeout= value 2,5: the time limit must be a positive number of seconds"));
+}
+
 // Two paths that reach one file through "..", or (where links can be made) a linked folder, are
 // one file.
 TEST (BatchPlan, PathsThatReachOneFileClashHoweverTheyAreSpelt)

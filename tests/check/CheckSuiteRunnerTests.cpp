@@ -2,6 +2,7 @@
 #include "check/CheckOptions.h"
 #include "check/CheckRegistry.h"
 #include "common/CommandLine.h"
+#include "common/CommandLineOptions.h"
 #include "common/JsonText.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,12 @@ TEST (CheckOptions, EveryValueIsCheckedWhereTheOptionsAreRead)
     EXPECT_EQ (chosen.level, 7);
     EXPECT_EQ (chosen.audioFolder, "ev");
     EXPECT_FALSE (chosen.audioOfEveryCheck);
+
+    // The option's row allows the suite's levels and gives its default.
+    const auto& level = findOption (OptionMode::check, "--check-level=")->value;
+    EXPECT_EQ (level.lowest, lowestCheckLevel);
+    EXPECT_EQ (level.highest, highestCheckLevel);
+    EXPECT_EQ (parseCheckOptions ({ "--check" }).level, defaultCheckLevel);
 }
 
 } // namespace quorvella

@@ -12,16 +12,17 @@ namespace quorvella
 
 namespace
 {
-    using Row = std::tuple<juce::String, juce::String, juce::String>; // option, kind, mode
+    using Row = std::tuple<juce::String, juce::String, juce::String, juce::String, juce::String>; // option, kind, mode, value, default
 
-    // The rows of the README's "Command-line options" table: | `--name` | kind | mode | effect |
+    // The rows of the README's "Command-line options" table: | `--name` | kind | mode | value | default | effect |,
+    // the code quotes taken out.
     std::set<Row> readmeRows()
     {
         std::set<Row> rows;
 
         for (const auto& cells : test::readmeTableRows ("### Command-line options"))
             if (cells[0].startsWith ("`"))
-                rows.insert ({ cells[0].removeCharacters ("`"), cells[1], cells[2] });
+                rows.insert ({ cells[0].removeCharacters ("`"), cells[1], cells[2], cells[3].removeCharacters ("`"), cells[4].removeCharacters ("`") });
 
         return rows;
     }
@@ -31,7 +32,8 @@ namespace
         std::set<Row> rows;
 
         for (const auto& option : optionTable())
-            rows.insert ({ option.name, option.kind == OptionKind::exact ? "exact" : "prefix", modeName (option.mode) });
+            rows.insert ({ option.name, option.kind == OptionKind::exact ? "exact" : "prefix", modeName (option.mode),
+                           allowedValues (option.value), defaultWords (option) });
 
         return rows;
     }
@@ -40,8 +42,8 @@ namespace
     {
         juce::String text;
 
-        for (const auto& [name, kind, mode] : rows)
-            text << "  " << name << " | " << kind << " | " << mode << "\n";
+        for (const auto& [name, kind, mode, value, byDefault] : rows)
+            text << "  | `" << name << "` | " << kind << " | " << mode << " | " << value << " | " << byDefault << " |\n";
 
         return text;
     }

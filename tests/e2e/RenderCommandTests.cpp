@@ -214,6 +214,18 @@ TEST_F (RenderCommand, MeaninglessLengthsAreRejectedBeforeAnythingIsWritten)
     }
 }
 
+// The length is read leniently, as the framework reads a number: the digits it begins with.
+TEST_F (RenderCommand, TheLengthIsReadLeniently)
+{
+    for (const auto& [seconds, expected] : { std::pair { "0.25s", 0.25 }, { "0.5,9", 0.5 } })
+    {
+        const auto result = run ({ "--render", synthOption(), std::string ("--seconds=") + seconds });
+
+        ASSERT_EQ (result.exitCode, 0) << seconds << result.standardError;
+        EXPECT_EQ (number (printedMetrics (result), "durationS"), expected) << seconds;
+    }
+}
+
 TEST_F (RenderCommand, BadInputFilesOnlyWarn)
 {
     (work / "script.json").replaceWithText ("{ this is not json");

@@ -148,6 +148,10 @@ TEST_F (RenderControl, ValuesOutsideTheirRangesAreRefusedBeforeAnythingIsWritten
         { "--tail=-1",            "invalid --tail= value -1: the longest tail must be a positive number of seconds" },
         { "--tail=long",          "invalid --tail= value long: the longest tail must be a positive number of seconds" },
         { "--tolerance-db=quiet", "invalid --tolerance-db= value quiet: the tolerance must be a number of dBFS, such as -90" },
+        // A number and nothing else: no unit, no comma, no space.
+        { "--sample-rate=44100Hz", "invalid --sample-rate= value 44100Hz: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--out-channels=3x",    "invalid --out-channels= value 3x: the WAV's channels must be all or a whole number from 1 to 256" },
+        { "--timeout=2,5",        "invalid --timeout= value 2,5: the time limit must be a positive number of seconds" },
     };
 
     for (const auto& c : cases)

@@ -115,6 +115,56 @@ namespace
         return value;
     }
 
+    // A number read by its row: absent, its default; lenient, the framework's or the C library's
+    // reading within the range; strict, a value only for a text of nothing but a number's
+    // characters, read as the framework reads it, and otherwise the refusal naming it.
+    void checkNumber (const OptionSpec& option, const OptionReader& reader, const std::optional<juce::String>& text)
+    {
+        const auto& rule = option.value;
+        const auto whole = rule.type == ValueType::integer;
+        OptionValue<double> read;
+
+        if (whole)
+        {
+            const auto integer = reader.integer (option.name);
+            read = { integer.value.has_value() ? std::optional<double> (*integer.value) : std::nullopt, integer.refusal, integer.isWord };
+        }
+        else
+        {
+            read = reader.number (option.name);
+        }
+
+        if (! text.has_value())
+        {
+            QUORVELLA_FUZZ_CHECK (! read.refusal.has_value() && read.value.has_value() == (option.byDefault.value != nullptr), option.name);
+            return;
+        }
+
+        if (rule.reading == Reading::lenient)
+        {
+            const auto lenient = whole ? static_cast<double> (decimalIntValue (*text)) : text->getDoubleValue();
+            QUORVELLA_FUZZ_CHECK (read.value.has_value() && ! read.refusal.has_value()
+                                      && sameNumber (*read.value, juce::jlimit (rule.lowest, rule.highest, lenient)), option.name);
+            return;
+        }
+
+        if (read.isWord)
+        {
+            QUORVELLA_FUZZ_CHECK (*text == rule.word && ! read.refusal.has_value(), option.name);
+            return;
+        }
+
+        if (read.refusal.has_value())
+        {
+            QUORVELLA_FUZZ_CHECK (read.refusal->startsWith ("invalid " + juce::String (option.name) + " value " + *text + ": "), *read.refusal);
+            return;
+        }
+
+        QUORVELLA_FUZZ_CHECK (text->isNotEmpty() && text->containsOnly ("0123456789.+-eE") && read.value.has_value()
+                                  && *read.value == text->getDoubleValue() && (! whole || *read.value == std::trunc (*read.value)),
+                              juce::String (option.name) + " [" + *text + "]");
+    }
+
     void checkMode (OptionMode mode, const juce::StringArray& tokens)
     {
         const OptionReader reader (tokens, mode);
@@ -140,15 +190,8 @@ namespace
             QUORVELLA_FUZZ_CHECK (text == expected, juce::String (option.name) + " read as [" + text.value_or ("(absent)")
                                                      + "], expected [" + expected.value_or ("(absent)") + "]");
 
-            const auto number = reader.number (option.name);
-            const auto integer = reader.integer (option.name);
-            QUORVELLA_FUZZ_CHECK (number.has_value() == text.has_value() && integer.has_value() == text.has_value(), option.name);
-
-            if (text.has_value())
-            {
-                QUORVELLA_FUZZ_CHECK (sameNumber (*number, text->getDoubleValue()), option.name);
-                QUORVELLA_FUZZ_CHECK (*integer == decimalIntValue (*text), option.name);
-            }
+            if (option.value.type == ValueType::number || option.value.type == ValueType::integer)
+                checkNumber (option, reader, text);
         }
 
         // A token names at most the option whose row is found for it.
@@ -163,7 +206,7 @@ namespace
     void checkRenderOptions (const juce::StringArray& tokens)
     {
         const OptionReader given (tokens, OptionMode::render);
-        const RenderOptions defaults;
+        const auto defaults = parseRenderOptions ({});
         const auto options = parseRenderOptions (tokens);
 
         const auto pathOk = [&] (const char* name, const juce::String& parsed, const juce::String& fallback)
@@ -180,8 +223,8 @@ namespace
         pathOk ("--out=", options.outPath, defaults.outPath);
         pathOk ("--metrics=", options.metricsPath, defaults.metricsPath);
 
-        const auto seconds = given.number ("--seconds=");
-        const auto expectedSeconds = seconds.has_value() ? static_cast<float> (*seconds) : defaults.seconds;
+        const auto seconds = given.text ("--seconds=");
+        const auto expectedSeconds = seconds.has_value() ? static_cast<float> (seconds->getDoubleValue()) : defaults.seconds;
         QUORVELLA_FUZZ_CHECK (sameNumber (options.seconds, expectedSeconds), juce::String (options.seconds));
 
         // Whatever is given, the format settings stay within their ranges (a value outside them

@@ -30,14 +30,36 @@ TEST (RenderOptions, DefaultsAndOverrides)
     EXPECT_EQ (options.sampleRate, 48000.0);
 }
 
-TEST (RenderOptions, SecondsConversion)
+// Each value is read by its option's row: the length leniently, as the framework reads a number;
+// every other number strictly, a value that is not one refused with its rule and the default kept
+// (a block size only warned about).
+TEST (RenderOptions, EachValueIsReadByItsRow)
 {
-    const std::pair<const char*, float> cases[] = {
-        { "0.5", 0.5f }, { "abc", 0.0f }, { "", 0.0f }, { "1e1", 10.0f }, { "-2", -2.0f }, { "3x", 3.0f },
+    using Read = double (*) (const RenderOptions&);
+    const Read seconds = [] (const RenderOptions& o) { return static_cast<double> (o.seconds); };
+    const Read rate = [] (const RenderOptions& o) { return o.sampleRate; };
+    const Read blockSize = [] (const RenderOptions& o) { return static_cast<double> (o.blockSize); };
+    const Read channels = [] (const RenderOptions& o) { return static_cast<double> (o.outChannels.value_or (-1)); };
+    const Read tempo = [] (const RenderOptions& o) { return o.tempo; };
+
+    struct Case { const char* argument; Read read; double expected; const char* said; };
+    const Case cases[] = {
+        { "--seconds=3x",          seconds,   3.0,     "" },
+        { "--seconds=abc",         seconds,   0.0,     "" },
+        { "--sample-rate=4.41e4",  rate,      44100.0, "" },
+        { "--sample-rate=44100Hz", rate,      48000.0, "invalid --sample-rate= value 44100Hz: the rate must be a whole number of Hz from 8000 to 384000" },
+        { "--out-channels=3.0",    channels,  3.0,     "" },
+        { "--out-channels=3x",     channels,  -1.0,    "invalid --out-channels= value 3x: the WAV's channels must be all or a whole number from 1 to 256" },
+        { "--tempo= 120",          tempo,     120.0,   "invalid --tempo= value  120: the tempo must be a number of beats per minute from 1 to 1000" },
+        { "--block-size=2.5",      blockSize, 512.0,   "invalid --block-size= value 2.5: the block size must be a whole number of samples from 1 to 8192; rendering in blocks of 512" },
     };
 
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ (parseRenderOptions (tokeniseCommandLine (juce::String ("--seconds=") + text)).seconds, expected) << text;
+    for (const auto& c : cases)
+    {
+        const auto options = parseRenderOptions ({ c.argument });
+        EXPECT_EQ (c.read (options), c.expected) << c.argument;
+        EXPECT_EQ (options.refusals.joinIntoString ("") + options.warnings.joinIntoString (""), c.said) << c.argument;
+    }
 }
 
 } // namespace quorvella
