@@ -33,6 +33,7 @@ const juce::StringArray& suiteOrder()
         "clicks",
         "threadSafety",
         "allocations",
+        "realtimeSafety",
     };
     return order;
 }

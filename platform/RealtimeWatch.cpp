@@ -23,7 +23,7 @@ namespace quorvella::platform
 
 struct RealtimeCallLog::Entries
 {
-    static constexpr int stackDepth = 16;
+    static constexpr int stackDepth = 8;
 
     struct Entry
     {

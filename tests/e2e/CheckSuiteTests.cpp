@@ -46,7 +46,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     EXPECT_EQ (static_cast<int> (report["level"]), 5);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 25u);
+    EXPECT_EQ (checks.size(), 26u);
     EXPECT_NEAR (static_cast<double> (checks.at ("release")["measured"]["releaseS"]), 0.2, 0.01);
     EXPECT_NEAR (static_cast<double> (checks.at ("sampleRate")["measured"]["48000"]["pitchHz"]), 440.0, 1.0);
 
@@ -62,7 +62,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     // One line a check on standard error, in the order they ran.
     const auto lines = juce::StringArray::fromLines (juce::String (result.standardError).trimEnd());
-    ASSERT_EQ (lines.size(), 25) << result.standardError;
+    ASSERT_EQ (lines.size(), 26) << result.standardError;
     EXPECT_EQ (lines[3], "PASS  release  0.20 s");
     EXPECT_EQ (lines[24], test::harnessCountsAllocations() ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
@@ -81,7 +81,7 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
 
     const auto junit = juce::parseXML (work / "checks.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getIntAttribute ("tests"), 25);
+    EXPECT_EQ (junit->getIntAttribute ("tests"), 26);
     EXPECT_EQ (junit->getIntAttribute ("failures"), test::harnessCountsAllocations() ? 1 : 0);
     const auto* level = junit->getChildByName ("testsuite")->getChildByName ("properties")->getChildByName ("property");
     EXPECT_EQ (level->getStringAttribute ("name") + "=" + level->getStringAttribute ("value"), "level=5");
@@ -391,7 +391,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     const auto report = juce::JSON::parse (juce::String (lenient.standardOutput));
     EXPECT_EQ (static_cast<int> (report["level"]), 1);
     const auto checks = checksOf (report);
-    EXPECT_EQ (checks.size(), 25u);
+    EXPECT_EQ (checks.size(), 26u);
     EXPECT_EQ (checks.at ("renders")["result"].toString(), "passed");
     EXPECT_EQ (checks.at ("blockSize")["result"].toString(), "skipped");
     EXPECT_EQ (checks.at ("blockSize")["reason"].toString(), "runs from level 3");
@@ -399,7 +399,7 @@ TEST_F (CheckSuite, LevelsDecideWhatRunsAndWhatFails)
     EXPECT_TRUE (juce::String (lenient.standardError).contains ("\nSKIP  allocations  runs from level 5\n")) << lenient.standardError;
     const auto junit = juce::parseXML (work / "lenient.xml");
     ASSERT_NE (junit, nullptr);
-    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 20);
+    EXPECT_EQ (junit->getChildByName ("testsuite")->getIntAttribute ("skipped"), 21);
 
     for (const auto* value : { "0", "11", "5x", "", "-3" })
     {
@@ -446,7 +446,7 @@ TEST_F (CheckSuite, AThirdPartyEffectRunsTheSuiteToTheEnd)
     EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 6) << result.standardError;
 
     auto checks = checksOf (juce::JSON::parse (juce::String (result.standardOutput)));
-    EXPECT_EQ (checks.size(), 25u);
+    EXPECT_EQ (checks.size(), 26u);
 
     // The effect is fed a tone at its input: it sounds, and A4 stays A4.
     EXPECT_TRUE (static_cast<bool> (checks["renders"]["passed"])) << checks["renders"]["failure"].toString();
