@@ -41,7 +41,11 @@ enum class OutputMode { stereo, left, silent, nan };
     at whole numbers (the nearest to what it is given), and saves it so. Last, two faults of
     the end: hangsOnRelease never returns from releaseResources (a host calls it when it stops
     the plugin or lets it go), crashesOnRelease crashes there. And latchesPitchBend ignores a
-    pitch bend back to the centre (8192), as a bend kept until it moves elsewhere.
+    pitch bend back to the centre (8192), as a bend kept until it moves elsewhere. Five faults
+    make a call in every processBlock that may take any time: contendedLock locks a mutex that a
+    thread of the instrument's holds nearly all the time, sleeps sleeps 50 µs, writesFile writes
+    a line to a file and flushes it, writesStandardError writes a line to standard error every
+    128th block, systemCall asks the C library for the parent process's id (a system call).
 
     Each fault is one entry of this list, which makes both the enumeration and the names the
     saved state holds (faultNames): a name given twice is an enumerator declared twice, which no
@@ -52,7 +56,8 @@ enum class OutputMode { stereo, left, silent, nan };
     FAULT (ignoresAllNotesOff) FAULT (forgetsParameter) FAULT (underReportsTail) FAULT (stuckNote) FAULT (voiceOverflow) \
     FAULT (crashesOnMono) FAULT (nanProgram) FAULT (silentFirstSecond) FAULT (racesParameters) FAULT (abruptNoteOff) \
     FAULT (sharesState) FAULT (staleSampleRate) FAULT (randomises) FAULT (wholeNumberGain) FAULT (hangsOnRelease) \
-    FAULT (crashesOnRelease) FAULT (latchesPitchBend)
+    FAULT (crashesOnRelease) FAULT (latchesPitchBend) FAULT (contendedLock) FAULT (sleeps) FAULT (writesFile) \
+    FAULT (writesStandardError) FAULT (systemCall)
 
 #define REFERENCE_FAULT_ENUMERATOR(name) name,
 #define REFERENCE_FAULT_NAME(name) #name,

@@ -426,6 +426,21 @@ void ReferenceSynthProcessor::misbehave (juce::AudioBuffer<Sample>& buffer, int 
         case Fault::exit:
             // Ends the whole process as if all had gone well, as a plugin calling exit() does.
             std::exit (0);
+        case Fault::contendedLock:
+            blocking.lockContendedMutex();
+            break;
+        case Fault::sleeps:
+            blocking.sleep();
+            break;
+        case Fault::writesFile:
+            blocking.writeFile();
+            break;
+        case Fault::writesStandardError:
+            blocking.writeStandardError();
+            break;
+        case Fault::systemCall:
+            blocking.makeSystemCall();
+            break;
         case Fault::controlRate:
         case Fault::keepsVoices:
         case Fault::invertedVelocity:

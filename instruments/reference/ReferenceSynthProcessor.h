@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockingFaults.h"
 #include "ReferenceSettings.h"
 #include "ReferenceVoice.h"
 
@@ -120,6 +121,7 @@ private:
     // Kept so that the allocating fault's memory is really used.
     std::unique_ptr<float[]> lastAllocation;
     juce::AudioBuffer<float> lastBuffer;
+    BlockingFaults blocking;
     juce::MidiBuffer blockStartEvents;      // the controlRate fault's events of a block, moved
 
     ReferenceSynthesiser synth { faultIndex };

@@ -121,6 +121,76 @@ TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
     }
 }
 
+// Each call that may take any time, made in the reference instrument's processBlock, fails the
+// check naming the instrument's library and the call's first frame there; the clean instrument
+// passes, its framework's free lock reported (a failure only from the strict level).
+TEST_F (CheckSuite, CallsThatMayTakeAnyTimeInProcessBlockFailNamingTheInstrument)
+{
+    if (! test::harnessCountsAllocations())
+        GTEST_SKIP() << "this build of the harness does not watch calls";
+
+    struct Case
+    {
+        const char* fault;
+        juce::String kind, function, target;
+        bool needsSystemCalls = false;
+    };
+
+    const Case cases[] = {
+        { "contendedLock", "waitsForLock", "pthread_mutex_lock", "" },
+        { "sleeps", "sleeps", "nanosleep", "" },
+        { "writesFile", "io", "fprintf", "a file" },
+        { "writesStandardError", "io", "fprintf", "standard error" },
+        { "systemCall", "systemCall", "system call 110 (getppid)", "", true },
+    };
+
+    const juce::String library = "ReferenceSynth.so";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fault);
+        const auto result = run ({ "--check", synthOption(), "--check-only=realtimeSafety",
+                                   referencePatch (juce::String (c.fault) + ".json", R"({"fault": ")" + juce::String (c.fault) + "\"}") });
+        const auto check = checksOf (juce::JSON::parse (juce::String (result.standardOutput))).at ("realtimeSafety");
+
+        if (c.needsSystemCalls && ! static_cast<bool> (check["measured"]["systemCallsWatched"]))
+            continue;
+
+        EXPECT_EQ (result.exitCode, 6) << result.standardError;
+        EXPECT_EQ (check["result"].toString(), "failed");
+
+        const juce::var* found = nullptr;
+
+        for (const auto& call : *check["measured"]["calls"].getArray())
+            if (call["kind"].toString() == c.kind && call["function"].toString() == c.function)
+                found = &call;
+
+        ASSERT_NE (found, nullptr) << juce::JSON::toString (check, true);
+        EXPECT_EQ ((*found)["library"].toString(), library);
+        EXPECT_EQ ((*found)["target"].toString(), c.target);
+        EXPECT_GT (static_cast<int> ((*found)["count"]), 0);
+        const auto firstFrame = (*found)["stack"][0].toString();
+        EXPECT_TRUE (firstFrame.startsWith (library + "+0x")) << firstFrame;
+        EXPECT_TRUE (check["failure"].toString().contains (c.function + (c.needsSystemCalls ? " " : ") "))) << check["failure"].toString();
+        EXPECT_TRUE (check["failure"].toString().contains (" from " + library + ", first at " + firstFrame)) << check["failure"].toString();
+    }
+
+    for (const auto* level : { "--check-level=5", "--check-level=8" })
+    {
+        SCOPED_TRACE (level);
+        const auto clean = run ({ "--check", synthOption(), "--check-only=realtimeSafety", level });
+        const auto strict = juce::String (level) == "--check-level=8";
+        EXPECT_EQ (clean.exitCode, strict ? 6 : 0) << clean.standardError;
+
+        const auto check = checksOf (juce::JSON::parse (juce::String (clean.standardOutput))).at ("realtimeSafety");
+        const auto& judged = check["measured"][strict ? "calls" : "designs"];
+        ASSERT_GT (judged.size(), 0);
+        EXPECT_EQ (judged[0]["kind"].toString(), "takesLock");
+        EXPECT_EQ (judged[0]["library"].toString(), library);
+        EXPECT_EQ (check["measured"][strict ? "designs" : "calls"].size(), 0);
+    }
+}
+
 TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
 {
     struct Case
