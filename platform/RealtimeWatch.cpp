@@ -292,8 +292,8 @@ std::vector<WatchedCall> RealtimeCallLog::calls() const
     for (auto i = 0; i < entries->used; ++i)
     {
         const auto& e = entries->entry[static_cast<size_t> (i)];
-        WatchedCall call { e.kind, e.function != nullptr ? e.function : systemCallName (e.number), e.target != nullptr ? e.target : "",
-                           e.library, e.byHost, e.count, {} };
+        WatchedCall call { e.kind, e.function != nullptr ? e.function : systemCallName (e.number), e.number,
+                           e.target != nullptr ? e.target : "", e.library, e.byHost, e.count, {} };
 
         for (auto f = 0; f < e.depth; ++f)
             call.stack.push_back (describeFrame (e.stack[f], f > 0 || ! e.firstIsExact));

@@ -28,6 +28,7 @@ struct WatchedCall
 {
     WatchedCallKind kind;
     std::string function;   // "pthread_mutex_lock", "fputs", "system call 110 (getppid)"
+    long systemCall = -1;   // the system call's number, for a system call
     std::string target;     // for I/O: "standard error", "a file", "a pipe", "a socket", "a terminal"...
     std::string library;    // file name of the library whose code called, past the C and C++ runtimes
     bool byHost = false;    // that library is this program itself

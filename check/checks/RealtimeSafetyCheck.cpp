@@ -16,11 +16,16 @@ namespace
 
     // Locks taken while free, and threads woken, do not wait: many instruments do it on every
     // block (JUCE's Synthesiser takes its lock there), and it only waits where another thread
-    // holds the lock, which is judged as a wait. A design: reported, a failure from the strict
-    // level.
-    bool waitsNot (Kind kind)
+    // holds the lock, which is judged as a wait. Nor does a clock read that the kernel answers
+    // (where the vDSO does not). A design: reported, a failure from the strict level.
+    bool waitsNot (const WatchedCall& call)
     {
-        return kind == Kind::takesLock || kind == Kind::releasesLock || kind == Kind::wakesThread;
+        constexpr long gettimeofday = 96, time = 201, clockGettime = 228, clockGetres = 229;     // Linux x86-64's numbers
+
+        if (call.kind == Kind::systemCall)
+            return call.systemCall == gettimeofday || call.systemCall == time || call.systemCall == clockGettime || call.systemCall == clockGetres;
+
+        return call.kind == Kind::takesLock || call.kind == Kind::releasesLock || call.kind == Kind::wakesThread;
     }
 
     const char* kindName (Kind kind)
@@ -144,7 +149,7 @@ namespace
         std::vector<const WatchedCall*> faults, designs, host;
 
         for (const auto& call : recorded)
-            (call.byHost ? host : waitsNot (call.kind) && ! strict ? designs : faults).push_back (&call);
+            (call.byHost ? host : waitsNot (call) && ! strict ? designs : faults).push_back (&call);
 
         const auto watched = juce::jmax (0, wholeBlocks - warmUpBlocks);
         const auto measured = jsonObject ({ { "blocksWatched", watched }, { "systemCallsWatched", platform::canWatchSystemCalls() },
@@ -157,8 +162,11 @@ namespace
         if (! designs.empty())
             figure << "; it " << describeAll (designs) << " (fails from level " << strictCheckLevel << ")";
 
-        return passOrFail (faults.empty() ? juce::String() : "in " + juce::String (watched) + " calls of processBlock the synth " + describeAll (faults),
-                           figure, measured, limit);
+        // No verdict claims more than was watched.
+        const juce::String unwatched = platform::canWatchSystemCalls() ? "" : " (system calls not watched: kernel older than 5.11)";
+
+        return passOrFail (faults.empty() ? juce::String() : "in " + juce::String (watched) + " calls of processBlock the synth " + describeAll (faults) + unwatched,
+                           figure + unwatched, measured, limit);
     }
 
     // name, level it runs from, what it needs, when it passes, the check
