@@ -7,12 +7,10 @@
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
-#include "common/InputFiles.h"
 #include "common/JsonText.h"
 #include "common/OutputTargets.h"
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
-#include "hosting/PatchState.h"
 #include "hosting/Vst3Preset.h"
 #include "hosting/SynthLocator.h"
 
@@ -107,8 +105,7 @@ namespace
             return ExitCodes::synthNotLoaded;
         }
 
-        if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
-            console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
+        applyPatchFile (*engine->synth, settings.patchPath, "render-live", console);
 
         if (settings.presetPath.isNotEmpty())
         {

@@ -38,7 +38,7 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
         facts = controllerFactsOf (*instance);
     }
 
-    applyPatchFile (*instance, options.synth, renderMessagePrefix, console);
+    applyPatchFile (*instance, options.synth.patchPath, renderMessagePrefix, console);
     return instance.get();
 }
 
