@@ -390,13 +390,22 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
             return keep (kept, count);
         };
 
-        auto stored = renderOffline (instance, plan.events, plan.changes, shift.stillToRender(), options.sampleRate, options.blockSize,
-                                     plan.input.has_value() ? &*plan.input : nullptr, keepShifted, {}, &playHead);
+        // Every part of the render goes through the instance at the render's rate and in its
+        // blocks, moving the play head on; only the first plays the events and the input.
+        const auto part = [&] (int samples)
+        {
+            return OfflineRender { instance, samples, options.sampleRate, options.blockSize, nullptr, nullptr, nullptr, {}, &playHead };
+        };
+
+        auto played = part (shift.stillToRender());
+        played.events = &plan.events;
+        played.changes = &plan.changes;
+        played.input = plan.input.has_value() ? &*plan.input : nullptr;
+        auto stored = renderOffline (played, keepShifted);
 
         // A latency that grew during the render: the samples it pushed past the end.
         for (int round = 0; stored && shift.stillToRender() > 0 && round < 16; ++round)
-            stored = renderOffline (instance, {}, {}, shift.stillToRender(), options.sampleRate, options.blockSize, nullptr,
-                                    keepShifted, {}, &playHead);
+            stored = renderOffline (part (shift.stillToRender()), keepShifted);
 
         if (const auto fall = shift.fall())
             console.printErrorLine (renderMessage (formatText ("warning -- the plugin's latency fell from %d to %d samples during the "
@@ -405,15 +414,14 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
 
         // The tail: no events and no input, until the output has been quiet long enough.
         if (stored && spool != nullptr && ! quiet.isQuiet())
-            renderOffline (instance, {}, {}, plan.maxTailSamples, options.sampleRate, options.blockSize, nullptr,
+            renderOffline (part (plan.maxTailSamples),
                            [&] (const juce::AudioBuffer<float>& block)
                            {
                                const auto kept = quiet.follow (block);
                                tailRendered += kept;
                                stored = keep (block, kept);
                                return stored && ! quiet.isQuiet();
-                           },
-                           {}, &playHead);
+                           });
 
         if (! (stored && store.finish()))
             return std::nullopt;
