@@ -125,7 +125,11 @@ namespace
         rendered.clear();
         CallbackDriver device (*engine, 2, channels, settings.blockSize);
 
-        engine->keyboardState.noteOn (1, settings.note, 1.0f);
+        // The keyboard state takes the notes 0 to 127 and ignores any other: another --note=
+        // holds none.
+        if (juce::isPositiveAndBelow (settings.note, 128))
+            engine->keyboardState.noteOn (1, settings.note, 1.0f);
+
         auto released = false;
         const auto releaseAt = static_cast<int> (settings.sampleRate);
 
