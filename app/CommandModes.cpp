@@ -10,6 +10,7 @@
 #include "check/CheckSuite.h"
 #include "live/LiveRender.h"
 #include "render/PluginQueries.h"
+#include "render/RenderMessages.h"
 #include "render/RenderRunner.h"
 #include "supervision/Command.h"
 
@@ -50,14 +51,14 @@ namespace
 
     // The check suite supervises each of its checks itself, and a batch its workers.
     const CommandMode commandModes[] = {
-        { "--help",         parseHelpCommand,         "",             false },
-        { "--render-live",  parseLiveRenderCommand,   "render-live",  false },
-        { "--batch=",       parseBatchCommand,        "Batch",        true },
-        { "--render",       parseRenderCommand,       "RenderRunner", false },
-        { "--list-plugins", parseListPluginsCommand,  "RenderRunner", true },
-        { "--list-params",  parseListParamsCommand,   "RenderRunner", true },
-        { "--list-programs", parseListProgramsCommand, "RenderRunner", true },
-        { "--check",        parseCheckCommand,        "CheckRunner",  true },
+        { "--help",          parseHelpCommand,         "",                  false },
+        { "--render-live",   parseLiveRenderCommand,   "render-live",       false },
+        { "--batch=",        parseBatchCommand,        "Batch",             true },
+        { "--render",        parseRenderCommand,       renderMessagePrefix, false },
+        { "--list-plugins",  parseListPluginsCommand,  renderMessagePrefix, true },
+        { "--list-params",   parseListParamsCommand,   renderMessagePrefix, true },
+        { "--list-programs", parseListProgramsCommand, renderMessagePrefix, true },
+        { "--check",         parseCheckCommand,        checkMessagePrefix,  true },
     };
 }
 

@@ -3,6 +3,7 @@
 #include "common/CommandLineOptions.h"
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
+#include "render/RenderMessages.h"
 
 #include <map>
 
@@ -101,7 +102,7 @@ BatchPlan planBatch (const std::vector<JobLine>& lines, const BatchOptions& batc
         if (const auto refusal = planned.render.timeLimit.refusal)
         {
             if (taken)
-                plan.settled.push_back (refused (job.line, job.id, planned.options, "RenderRunner: " + *refusal));
+                plan.settled.push_back (refused (job.line, job.id, planned.options, renderMessage (*refusal)));
 
             continue;
         }

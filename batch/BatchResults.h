@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/JUnitReport.h"
+#include "common/JUnitReport.h"
 
 #include <juce_core/juce_core.h>
 

@@ -10,6 +10,7 @@
 #include "hosting/UnicodeStandIns.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
+#include "render/RenderMessages.h"
 #include "supervision/Supervisor.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ namespace
                 for (const auto& target : outcome.notPutInPlace)
                 {
                     result.exitCode = result.exitCode == ExitCodes::succeeded ? ExitCodes::notDone : result.exitCode;
-                    result.messages.add ("RenderRunner: could not put " + target.getFullPathName() + " in place");
+                    result.messages.add (renderMessage ("could not put " + target.getFullPathName() + " in place"));
                 }
 
                 noteMemory (answer->memoryBytes);
@@ -286,7 +287,7 @@ namespace
             {
                 // Hung, crashed or ended by itself: the worker was stopped, and the next job starts another.
                 result.exitCode = outcome.exitCode;
-                result.messages.add (outcome.failureLine ("RenderRunner"));
+                result.messages.add (outcome.failureLine (renderMessagePrefix));
                 ++figures.replaced;
             }
 

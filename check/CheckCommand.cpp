@@ -3,7 +3,7 @@
 #include "CheckEvidence.h"
 #include "CheckSuite.h"
 #include "CheckOptions.h"
-#include "analysis/JUnitReport.h"
+#include "common/JUnitReport.h"
 #include "render/SynthSetup.h"
 #include "supervision/Supervisor.h"
 #include "common/ConsoleOutput.h"
@@ -19,6 +19,16 @@ namespace quorvella
 
 namespace
 {
+    juce::String checkMessage (const juce::String& text)
+    {
+        return juce::String (checkMessagePrefix) + ": " + text;
+    }
+
+    juce::String audioNotWritten (const juce::String& check, const juce::String& folder)
+    {
+        return checkMessage ("warning -- could not write the audio of check " + check + " into " + folder);
+    }
+
     // In a supervised copy: the one check, its result as a JSON line on standard output (with the
     // files of its audio, when they are asked for).
     int runOneCheck (const juce::String& name, const CheckOptions& options, ConsoleOutput& console)
@@ -28,7 +38,7 @@ namespace
 
         const InstanceMaker::Make make = [&] (double sampleRate, int blockSize) -> std::unique_ptr<juce::AudioPluginInstance>
         {
-            auto instance = loadSynthAndPatch (formats, options.synth, sampleRate, blockSize, "CheckRunner", console);
+            auto instance = loadSynthAndPatch (formats, options.synth, sampleRate, blockSize, checkMessagePrefix, console);
 
             if (instance != nullptr && (refusal = applySynthSettings (*instance, options.synth)).has_value())
                 return nullptr;
@@ -44,7 +54,7 @@ namespace
         if (first == nullptr)
         {
             if (refusal.has_value())
-                console.printErrorLine ("CheckRunner: " + *refusal);
+                console.printErrorLine (checkMessage (*refusal));
 
             return refusal.has_value() ? ExitCodes::notDone : ExitCodes::synthNotLoaded;
         }
@@ -58,7 +68,7 @@ namespace
             if (const auto files = writeCheckAudio (result, resolvePath (options.audioFolder)))
                 json.getDynamicObject()->setProperty ("audio", *files);
             else
-                console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + options.audioFolder);
+                console.printErrorLine (audioNotWritten (name, options.audioFolder));
         }
 
         console.printResultLine (toJsonText (json));
@@ -78,7 +88,7 @@ namespace
     int runSuite (const CheckOptions& options, ConsoleOutput& console)
     {
         for (const auto& refusal : options.refusals)
-            console.printErrorLine ("CheckRunner: " + refusal);
+            console.printErrorLine (checkMessage (refusal));
 
         if (! options.refusals.isEmpty())
             return ExitCodes::notDone;
@@ -136,7 +146,7 @@ namespace
                     json = juce::JSON::parse (outcome.result.toString().trim());
 
                     if (! outcome.notPutInPlace.isEmpty())
-                        console.printErrorLine ("CheckRunner: warning -- could not write the audio of check " + name + " into " + options.audioFolder);
+                        console.printErrorLine (audioNotWritten (name, options.audioFolder));
                 }
 
                 result = checkResultFromJson (json);
@@ -170,11 +180,11 @@ namespace
         const auto json = toJsonText (juce::var (report.release()));
 
         if (options.reportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.reportPath), json))
-            console.printErrorLine ("CheckRunner: warning -- could not write check report " + options.reportPath);
+            console.printErrorLine (checkMessage ("warning -- could not write check report " + options.reportPath));
 
         if (options.junitPath.isNotEmpty()
             && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases, levelProperty (level))))
-            console.printErrorLine ("CheckRunner: warning -- could not write JUnit report " + options.junitPath);
+            console.printErrorLine (checkMessage ("warning -- could not write JUnit report " + options.junitPath));
 
         console.printResultLine (json);
         return allPass ? ExitCodes::succeeded : ExitCodes::checkFailed;

@@ -7,6 +7,9 @@ namespace quorvella
 
 class ConsoleOutput;
 
+/** The check mode's name at the start of each line it prints on standard error, before ": ". */
+inline constexpr const char* checkMessagePrefix = "CheckRunner";
+
 /** "--check": runs the instrument check suite on the synth the options name (the option table's,
     common/CommandLineOptions.cpp), each check in a supervised copy of the harness so that a
     check whose synth hangs or crashes fails with that reason and the suite goes on. Prints the

@@ -35,7 +35,7 @@ Stimulus stimulus (const juce::AudioPluginInstance& plugin, double sampleRate, i
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples, double sampleRate, int blockSize,
                                  const ProcessCallWatch& watch)
 {
-    return renderOffline (plugin, s.events, s.changes, totalSamples, sampleRate, blockSize, s.input.has_value() ? &*s.input : nullptr, watch);
+    return renderOffline ({ plugin, totalSamples, sampleRate, blockSize, &s.events, &s.changes, s.input.has_value() ? &*s.input : nullptr, watch });
 }
 
 HeardRender renderUntilHeard (juce::AudioPluginInstance& plugin, const Stimulus& s, int totalSamples, double longestMoreSeconds)
@@ -123,7 +123,7 @@ juce::String releaseOutlastsTheCheck()
 
 juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& plugin, const std::vector<ScriptEvent>& events, int totalSamples)
 {
-    return renderOffline (plugin, events, {}, totalSamples, checkRate, checkBlock, nullptr);
+    return renderOffline ({ plugin, totalSamples, checkRate, checkBlock, &events });
 }
 
 std::optional<juce::AudioBuffer<float>> renderNotesOnFreshInstance (const InstanceMaker& make, const std::vector<ScriptEvent>& events, int totalSamples)

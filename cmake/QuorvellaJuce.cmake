@@ -83,13 +83,34 @@ endfunction()
 
 quorvella_add_juce_modules(quorvella_juce)
 
-# The modules inside the reference instruments are never instrumented: they are the framework,
-# not the instruments' own code, and a hosted plugin is a binary the harness cannot instrument.
-# So when the harness's modules are (ThreadSanitizer), the instruments get a plain copy, which
-# compiles exactly as the normal build's modules do.
-if(QUORVELLA_SANITIZE_JUCE)
-    quorvella_juce_modules_compile_options(TARGET quorvella_juce
-        MODULES ${QUORVELLA_JUCE_MODULES_UNDER_TEST} OPTIONS ${QUORVELLA_SANITIZE_OPTIONS})
+# A build with JUCE's assertions compiled in (scripts/sanitize.sh's AddressSanitizer build): the
+# harness's modules and everything that links them (the harness, the tests) compiled with
+# JUCE_LOG_ASSERTIONS, which keeps every jassert in an otherwise unchanged release build (none of
+# a debug build's other changes: its leak detectors, its messages on standard error), and every
+# assertion that fails, the framework's or the harness's, ends the process naming its source and
+# line (cmake/FailingJuceAssertions.h), but for those that tests/sanitizers/juce-assertions.supp
+# lets pass, each with its reason.
+option(QUORVELLA_JUCE_ASSERTIONS "Compile JUCE's assertions into the harness; one that fails ends the process" OFF)
+if(QUORVELLA_JUCE_ASSERTIONS)
+    target_sources(quorvella_juce PRIVATE ${PROJECT_SOURCE_DIR}/cmake/FailingJuceAssertions.cpp)
+    target_compile_definitions(quorvella_juce PUBLIC
+        JUCE_LOG_ASSERTIONS=1
+        JUCE_APP_CONFIG_HEADER="${PROJECT_SOURCE_DIR}/cmake/FailingJuceAssertions.h"
+        QUORVELLA_JUCE_ASSERTION_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/sanitizers/juce-assertions.supp")
+endif()
+
+# The modules inside the reference instruments are never instrumented nor compiled with
+# assertions: they are the framework, not the instruments' own code, and a hosted plugin is a
+# binary the harness cannot instrument, hosted as any third-party plugin is (the tests make the
+# instruments misbehave on purpose: one that ends the process from its processBlock leaves its
+# own framework's singletons behind). So when the harness's modules are instrumented
+# (ThreadSanitizer) or assert, the instruments get a plain copy, which compiles exactly as the
+# normal build's modules do.
+if(QUORVELLA_SANITIZE_JUCE OR QUORVELLA_JUCE_ASSERTIONS)
+    if(QUORVELLA_SANITIZE_JUCE)
+        quorvella_juce_modules_compile_options(TARGET quorvella_juce
+            MODULES ${QUORVELLA_JUCE_MODULES_UNDER_TEST} OPTIONS ${QUORVELLA_SANITIZE_OPTIONS})
+    endif()
     quorvella_add_juce_modules(quorvella_instrument_juce)
 else()
     add_library(quorvella_instrument_juce ALIAS quorvella_juce)

@@ -7,12 +7,10 @@
 #include "common/ExitCodes.h"
 #include "common/FilePaths.h"
 #include "common/FileReplacement.h"
-#include "common/InputFiles.h"
 #include "common/JsonText.h"
 #include "common/OutputTargets.h"
 #include "engine/CallbackDriver.h"
 #include "engine/TestAudioProcessor.h"
-#include "hosting/PatchState.h"
 #include "hosting/Vst3Preset.h"
 #include "hosting/SynthLocator.h"
 
@@ -107,8 +105,7 @@ namespace
             return ExitCodes::synthNotLoaded;
         }
 
-        if (settings.patchPath.isNotEmpty() && ! applyPatch (engine->synth.get(), settings.patchPath))
-            console.printErrorLine ("render-live: warning -- could not apply preset " + settings.patchPath + nonRegularFileRemark (resolvePath (settings.patchPath)));
+        applyPatchFile (*engine->synth, settings.patchPath, "render-live", console);
 
         if (settings.presetPath.isNotEmpty())
         {
@@ -128,7 +125,11 @@ namespace
         rendered.clear();
         CallbackDriver device (*engine, 2, channels, settings.blockSize);
 
-        engine->keyboardState.noteOn (1, settings.note, 1.0f);
+        // The keyboard state takes the notes 0 to 127 and ignores any other: another --note=
+        // holds none.
+        if (juce::isPositiveAndBelow (settings.note, 128))
+            engine->keyboardState.noteOn (1, settings.note, 1.0f);
+
         auto released = false;
         const auto releaseAt = static_cast<int> (settings.sampleRate);
 

@@ -5,6 +5,11 @@ namespace quorvella::platform
 
 int shortMessageLength (juce::uint8 status)
 {
+    // The framework's table is for the status bytes of short messages; the start and the end of
+    // a system exclusive message (which the table would give one byte as well) are not among them.
+    if (status == 0xf0 || status == 0xf7)
+        return 1;
+
     return juce::MidiMessage::getMessageLengthFromFirstByte (status);
 }
 

@@ -9,7 +9,7 @@ namespace quorvella::platform
 
 /** The length of a short message by its status byte: 3 for notes, aftertouch, controllers and
     pitch bend, 2 for program change and channel pressure, and the system messages' own
-    lengths. */
+    lengths (1 for the start and the end of a system exclusive message). */
 int shortMessageLength (juce::uint8 status);
 
 /** A packed short message (status in the lowest byte) as a MIDI message stamped with the given

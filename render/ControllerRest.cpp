@@ -138,7 +138,7 @@ void bringControllersToRest (juce::AudioPluginInstance& instance, const Controll
     }
 
     const auto blockSize = juce::jmax (1, instance.getBlockSize());
-    renderOffline (instance, events, {}, 2 * blockSize, instance.getSampleRate(), blockSize, nullptr,
+    renderOffline ({ instance, 2 * blockSize, instance.getSampleRate(), blockSize, &events },
                    [] (const juce::AudioBuffer<float>&) { return true; });
 }
 

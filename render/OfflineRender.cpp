@@ -70,19 +70,15 @@ namespace
     }
 
     template <typename Sample>
-    bool renderInPrecision (juce::AudioProcessor& processor,
-                            const std::vector<ScriptEvent>& events,
-                            const std::vector<ParameterChange>& changes,
-                            int totalSamples,
-                            double sampleRate,
-                            int blockSize,
-                            const juce::AudioBuffer<float>* input,
-                            const RenderedBlockSink& sink,
-                            const ProcessCallWatch& watch,
-                            RenderPlayHead* playHead)
+    bool renderInPrecision (const OfflineRender& render, const RenderedBlockSink& sink)
     {
+        static const std::vector<ScriptEvent> noEvents;
+        static const std::vector<ParameterChange> noChanges;
+        auto& processor = render.processor;
+        const auto& events = render.events != nullptr ? *render.events : noEvents;
+        const auto& changes = render.changes != nullptr ? *render.changes : noChanges;
         const auto width = processingChannelCount (processor);
-        juce::AudioBuffer<Sample> block (width, blockSize);
+        juce::AudioBuffer<Sample> block (width, render.blockSize);
         juce::AudioBuffer<float> converted;
         juce::MidiBuffer midi, partMidi;
         auto nextEvent = events.begin();
@@ -91,33 +87,33 @@ namespace
 
         const auto process = [&] (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& messages)
         {
-            if (watch)
-                watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
+            if (render.watch)
+                render.watch (blockIndex, [&] { processor.processBlock (buffer, messages); });
             else
                 processor.processBlock (buffer, messages);
 
-            if (playHead != nullptr)
-                playHead->advance (buffer.getNumSamples());
+            if (render.playHead != nullptr)
+                render.playHead->advance (buffer.getNumSamples());
         };
 
-        for (int start = 0, length = 0; start < totalSamples; start += length, ++blockIndex)
+        for (int start = 0, length = 0; start < render.totalSamples; start += length, ++blockIndex)
         {
-            length = juce::jmin (blockSize, totalSamples - start);
-            const auto startMs = start / sampleRate * 1000.0;
-            const auto endMs = (start + length) / sampleRate * 1000.0;
+            length = juce::jmin (render.blockSize, render.totalSamples - start);
+            const auto startMs = start / render.sampleRate * 1000.0;
+            const auto endMs = (start + length) / render.sampleRate * 1000.0;
 
             midi.clear();
 
             // The events are in time order, and so are their offsets.
             for (; nextEvent != events.end() && nextEvent->atMs < endMs; ++nextEvent)
                 appendEvent (midi, nextEvent->message.getRawData(), nextEvent->message.getRawDataSize(),
-                             eventOffset (nextEvent->atMs, startMs, sampleRate, length));
+                             eventOffset (nextEvent->atMs, startMs, render.sampleRate, length));
 
             block.setSize (width, length, false, false, true);
             block.clear();
 
-            if (input != nullptr)
-                feedInput (block, *input, start, length);
+            if (render.input != nullptr)
+                feedInput (block, *render.input, start, length);
 
             // Changes split the block at their samples; without any inside it, it goes whole.
             for (int partStart = 0; partStart < length;)
@@ -176,37 +172,21 @@ std::optional<int> renderLengthInSamples (double seconds, double sampleRate)
     return static_cast<int> (samples);
 }
 
-bool renderOffline (juce::AudioProcessor& processor,
-                    const std::vector<ScriptEvent>& events,
-                    const std::vector<ParameterChange>& changes,
-                    int totalSamples,
-                    double sampleRate,
-                    int blockSize,
-                    const juce::AudioBuffer<float>* input,
-                    const RenderedBlockSink& sink,
-                    const ProcessCallWatch& watch,
-                    RenderPlayHead* playHead)
+bool renderOffline (const OfflineRender& render, const RenderedBlockSink& sink)
 {
-    if (processor.isUsingDoublePrecision())
-        return renderInPrecision<double> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
+    if (render.processor.isUsingDoublePrecision())
+        return renderInPrecision<double> (render, sink);
 
-    return renderInPrecision<float> (processor, events, changes, totalSamples, sampleRate, blockSize, input, sink, watch, playHead);
+    return renderInPrecision<float> (render, sink);
 }
 
-juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
-                                        const std::vector<ScriptEvent>& events,
-                                        const std::vector<ParameterChange>& changes,
-                                        int totalSamples,
-                                        double sampleRate,
-                                        int blockSize,
-                                        const juce::AudioBuffer<float>* input,
-                                        const ProcessCallWatch& watch)
+juce::AudioBuffer<float> renderOffline (const OfflineRender& render)
 {
-    juce::AudioBuffer<float> output (2, totalSamples);
+    juce::AudioBuffer<float> output (2, render.totalSamples);
     output.clear();
     int position = 0;
 
-    renderOffline (processor, events, changes, totalSamples, sampleRate, blockSize, input,
+    renderOffline (render,
                    [&] (const juce::AudioBuffer<float>& block)
                    {
                        for (int ch = 0; ch < 2; ++ch)
@@ -214,8 +194,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
 
                        position += block.getNumSamples();
                        return true;
-                   },
-                   watch);
+                   });
 
     return output;
 }

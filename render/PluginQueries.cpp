@@ -1,6 +1,7 @@
 #include "PluginQueries.h"
 
 #include "ParameterLookup.h"
+#include "RenderMessages.h"
 #include "RenderOptions.h"
 #include "SynthSetup.h"
 #include "common/ConsoleOutput.h"
@@ -97,7 +98,7 @@ namespace
 
         std::optional<SupervisedRun> supervision() const override
         {
-            return SupervisedRun { "RenderRunner", options.timeLimit, {} };
+            return SupervisedRun { renderMessagePrefix, options.timeLimit, {} };
         }
 
         int run (const juce::String&, ConsoleOutput& console) override
@@ -118,8 +119,8 @@ namespace
 
         if (classes.isEmpty())
         {
-            console.printErrorLine ("RenderRunner: failed to load synth plugin");
-            printLoadProblem (formats, console, "RenderRunner", synthPath);
+            console.printErrorLine (renderMessage ("failed to load synth plugin"));
+            printLoadProblem (formats, console, renderMessagePrefix, synthPath);
             return ExitCodes::synthNotLoaded;
         }
 
@@ -141,14 +142,14 @@ namespace
     {
         HostedFormats formats;
 
-        const auto instance = loadSynthAndPatch (formats, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console);
+        const auto instance = loadSynthAndPatch (formats, options.synth, options.sampleRate, options.blockSize, renderMessagePrefix, console);
 
         if (instance == nullptr)
             return ExitCodes::synthNotLoaded;
 
         if (const auto refusal = applyPreset (*instance, options.synth))
         {
-            console.printErrorLine ("RenderRunner: " + *refusal);
+            console.printErrorLine (renderMessage (*refusal));
             return ExitCodes::notDone;
         }
 

@@ -1,5 +1,6 @@
 #include "RenderProgress.h"
 
+#include "RenderMessages.h"
 #include "common/ConsoleOutput.h"
 
 namespace quorvella
@@ -47,11 +48,11 @@ juce::String describeRenderProgress (juce::int64 samplesDone, int expectedSample
     const auto speed = elapsedSeconds > 0.0 ? doneSeconds / elapsedSeconds : 0.0;
 
     if (samplesDone > expectedSamples)
-        return formatText ("RenderRunner: %.1f s rendered (tail), %.1f x real time", doneSeconds, speed);
+        return renderMessage (formatText ("%.1f s rendered (tail), %.1f x real time", doneSeconds, speed));
 
     const auto percent = expectedSamples > 0 ? static_cast<int> (100 * samplesDone / expectedSamples) : 100;
-    return formatText ("RenderRunner: %.1f of %.1f s rendered (%d %%), %.1f x real time",
-                       doneSeconds, expectedSamples / sampleRate, percent, speed);
+    return renderMessage (formatText ("%.1f of %.1f s rendered (%d %%), %.1f x real time",
+                                      doneSeconds, expectedSamples / sampleRate, percent, speed));
 }
 
 } // namespace quorvella

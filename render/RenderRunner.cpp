@@ -5,10 +5,10 @@
 #include "ControllerRest.h"
 #include "EventScript.h"
 #include "LatencyShift.h"
-#include "analysis/JUnitReport.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
 #include "QuietWatch.h"
+#include "RenderMessages.h"
 #include "analysis/RenderMetrics.h"
 #include "analysis/RenderPlot.h"
 #include "RenderProgress.h"
@@ -23,6 +23,7 @@
 #include "common/FileReplacement.h"
 #include "common/InputFiles.h"
 #include "common/JsonText.h"
+#include "common/JUnitReport.h"
 #include "hosting/PatchState.h"
 #include "hosting/PluginLatency.h"
 #include "hosting/PluginLoading.h"
@@ -48,13 +49,13 @@ int RenderRunner::run()
 {
     // Checked before anything is loaded or written.
     for (const auto& refusal : options.refusals)
-        console.printErrorLine ("RenderRunner: " + refusal);
+        console.printErrorLine (renderMessage (refusal));
 
     if (! options.refusals.isEmpty())
         return ExitCodes::notDone;
 
     for (const auto& warning : options.warnings)
-        console.printErrorLine ("RenderRunner: warning -- " + warning);
+        console.printErrorLine (renderMessage ("warning -- " + warning));
 
     MidiFileEvents midiFile;
     auto seconds = static_cast<double> (options.seconds);
@@ -70,9 +71,9 @@ int RenderRunner::run()
 
     if (! tailSamples.has_value() || *tailSamples > std::numeric_limits<int>::max() - totalSamples)
     {
-        console.printErrorLine (formatText ("RenderRunner: invalid --tail= value %g: the render and its longest tail must be at most "
-                                            "%d samples at %.0f Hz",
-                                            *options.tailSeconds, std::numeric_limits<int>::max(), options.sampleRate));
+        console.printErrorLine (renderMessage (formatText ("invalid --tail= value %g: the render and its longest tail must be at most "
+                                                           "%d samples at %.0f Hz",
+                                                           *options.tailSeconds, std::numeric_limits<int>::max(), options.sampleRate)));
         return ExitCodes::notDone;
     }
 
@@ -81,7 +82,7 @@ int RenderRunner::run()
 
     if (options.comparePath.isNotEmpty() && (reference = openAudioFileReader (resolvePath (options.comparePath))) == nullptr)
     {
-        console.printErrorLine ("RenderRunner: could not read reference audio " + options.comparePath + nonRegularFileRemark (resolvePath (options.comparePath)));
+        console.printErrorLine (renderMessage ("could not read reference audio " + options.comparePath + nonRegularFileRemark (resolvePath (options.comparePath))));
         return ExitCodes::notDone;
     }
 
@@ -90,7 +91,7 @@ int RenderRunner::run()
     std::unique_ptr<juce::AudioPluginInstance> fresh;
     auto* instance = reused != nullptr ? reused->instanceFor (options, console)
                                        : (fresh = loadSynthAndPatch (formats, options.synth, options.sampleRate, options.blockSize,
-                                                                     "RenderRunner", console,
+                                                                     renderMessagePrefix, console,
                                                                      options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32))
                                              .get();
 
@@ -99,13 +100,13 @@ int RenderRunner::run()
 
     if (options.doublePrecision && ! instance->isUsingDoublePrecision())
     {
-        console.printErrorLine ("RenderRunner: invalid --precision= value 64: the plugin has no 64-bit processing");
+        console.printErrorLine (renderMessage ("invalid --precision= value 64: the plugin has no 64-bit processing"));
         return ExitCodes::notDone;
     }
 
     if (const auto refusal = applySynthSettings (*instance, options.synth))
     {
-        console.printErrorLine ("RenderRunner: " + *refusal);
+        console.printErrorLine (renderMessage (*refusal));
         return ExitCodes::notDone;
     }
 
@@ -136,10 +137,10 @@ int RenderRunner::run()
         reused->willPlay (plan.events);
 
     if (script.unreadable.has_value())
-        console.printErrorLine ("RenderRunner: warning -- could not read script " + options.scriptPath + ": " + *script.unreadable);
+        console.printErrorLine (renderMessage ("warning -- could not read script " + options.scriptPath + ": " + *script.unreadable));
 
     for (const auto& problem : script.problems)
-        console.printErrorLine ("RenderRunner: warning -- " + problem);
+        console.printErrorLine (renderMessage ("warning -- " + problem));
 
     if (options.inputWavPath.isNotEmpty())
     {
@@ -147,7 +148,7 @@ int RenderRunner::run()
         plan.input = loadInputAudio (options.inputWavPath, totalSamples, 2);
 
         if (plan.input->getNumSamples() == 0)
-            console.printErrorLine ("RenderRunner: warning -- could not load input wav " + options.inputWavPath + nonRegularFileRemark (resolvePath (options.inputWavPath)));
+            console.printErrorLine (renderMessage ("warning -- could not load input wav " + options.inputWavPath + nonRegularFileRemark (resolvePath (options.inputWavPath))));
     }
 
     // The transport runs from the render's first sample: a MIDI file's tempo map, or the
@@ -162,7 +163,7 @@ int RenderRunner::run()
 
     if (! metrics.has_value())
     {
-        console.printErrorLine ("RenderRunner: failed to write WAV: " + options.outPath + wavTargetRemark (resolvePath (options.outPath)));
+        console.printErrorLine (renderMessage ("failed to write WAV: " + options.outPath + wavTargetRemark (resolvePath (options.outPath))));
         return ExitCodes::notDone;
     }
 
@@ -171,7 +172,7 @@ int RenderRunner::run()
     const auto json = toJsonText (*metrics);
 
     if (options.metricsPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.metricsPath), json))
-        console.printErrorLine ("RenderRunner: warning -- could not write metrics file " + options.metricsPath);
+        console.printErrorLine (renderMessage ("warning -- could not write metrics file " + options.metricsPath));
 
     console.printResultLine (json);
     const auto exitCode = reference != nullptr ? compareWithReference (*reference) : ExitCodes::succeeded;
@@ -200,7 +201,7 @@ void RenderRunner::writePlot (const juce::var& metrics, const std::vector<Script
                                           });
 
     if (! written)
-        console.printErrorLine ("RenderRunner: warning -- could not write plot " + options.plotPath);
+        console.printErrorLine (renderMessage ("warning -- could not write plot " + options.plotPath));
 }
 
 int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
@@ -209,7 +210,7 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
 
     if (rendered == nullptr)
     {
-        console.printErrorLine ("RenderRunner: could not read the written WAV back to compare it: " + options.outPath);
+        console.printErrorLine (renderMessage ("could not read the written WAV back to compare it: " + options.outPath));
         return ExitCodes::notDone;
     }
 
@@ -219,16 +220,16 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
     const auto report = toJsonText (comparisonToJson (comparison, options.outPath, options.comparePath));
 
     if (options.compareReportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.compareReportPath), report))
-        console.printErrorLine ("RenderRunner: warning -- could not write comparison report " + options.compareReportPath);
+        console.printErrorLine (renderMessage ("warning -- could not write comparison report " + options.compareReportPath));
 
     if (options.junitPath.isNotEmpty()
         && ! replaceFileWithText (resolvePath (options.junitPath),
                                   formatJUnitReport ("quorvella.compare",
                                                      { { "compare " + options.outPath + " with " + options.comparePath,
                                                          ! comparison.differs(), summary, report } })))
-        console.printErrorLine ("RenderRunner: warning -- could not write JUnit report " + options.junitPath);
+        console.printErrorLine (renderMessage ("warning -- could not write JUnit report " + options.junitPath));
 
-    console.printErrorLine ("RenderRunner: compare: " + summary);
+    console.printErrorLine (renderMessage ("compare: " + summary));
     return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
 }
 
@@ -260,8 +261,8 @@ bool RenderRunner::saveStartingState (HostedFormats& formats)
         if (! preset.has_value() || ! replaceFileWith (resolvePath (options.savePresetPath),
                                                        [&] (juce::OutputStream& out) { return out.write (preset->getData(), preset->getSize()); }))
         {
-            console.printErrorLine ("RenderRunner: could not write preset " + options.savePresetPath
-                                    + (preset.has_value() ? juce::String() : juce::String (": the plugin does not give its state as a VST3 preset")));
+            console.printErrorLine (renderMessage ("could not write preset " + options.savePresetPath
+                                                   + (preset.has_value() ? juce::String() : juce::String (": the plugin does not give its state as a VST3 preset"))));
             saved = false;
         }
     }
@@ -272,8 +273,8 @@ bool RenderRunner::saveStartingState (HostedFormats& formats)
 
         if (! patch.has_value() || ! replaceFileWithText (resolvePath (options.savePatchPath), *patch))
         {
-            console.printErrorLine ("RenderRunner: could not write patch " + options.savePatchPath
-                                    + (patch.has_value() ? juce::String() : juce::String (": the plugin does not give its component state")));
+            console.printErrorLine (renderMessage ("could not write patch " + options.savePatchPath
+                                                   + (patch.has_value() ? juce::String() : juce::String (": the plugin does not give its component state"))));
             saved = false;
         }
     }
@@ -294,8 +295,8 @@ std::optional<int> RenderRunner::wavChannelsFor (const juce::AudioProcessor& ins
     if (*options.outChannels <= outputs)
         return *options.outChannels;
 
-    console.printErrorLine (formatText ("RenderRunner: invalid --out-channels= value %d: the plugin has %d output channel%s",
-                                        *options.outChannels, outputs, outputs == 1 ? "" : "s"));
+    console.printErrorLine (renderMessage (formatText ("invalid --out-channels= value %d: the plugin has %d output channel%s",
+                                                       *options.outChannels, outputs, outputs == 1 ? "" : "s")));
     return std::nullopt;
 }
 
@@ -305,7 +306,7 @@ bool RenderRunner::readMidiFile (MidiFileEvents& contents, double& seconds)
 
     if (const auto* reason = std::get_if<juce::String> (&midi))
     {
-        console.printErrorLine ("RenderRunner: could not read MIDI file " + options.midiPath + ": " + *reason);
+        console.printErrorLine (renderMessage ("could not read MIDI file " + options.midiPath + ": " + *reason));
         return false;
     }
 
@@ -319,10 +320,10 @@ bool RenderRunner::readMidiFile (MidiFileEvents& contents, double& seconds)
     if (renderLengthInSamples (seconds, options.sampleRate).has_value())
         return true;
 
-    console.printErrorLine (formatText ("RenderRunner: could not read MIDI file %s: its last event at %.3f s makes the render "
-                                        "longer than %d samples at %.0f Hz",
-                                        options.midiPath.toRawUTF8(), contents.lastEventMs / 1000.0,
-                                        std::numeric_limits<int>::max(), options.sampleRate));
+    console.printErrorLine (renderMessage (formatText ("could not read MIDI file %s: its last event at %.3f s makes the render "
+                                                       "longer than %d samples at %.0f Hz",
+                                                       options.midiPath.toRawUTF8(), contents.lastEventMs / 1000.0,
+                                                       std::numeric_limits<int>::max(), options.sampleRate)));
     return false;
 }
 
@@ -389,30 +390,38 @@ std::optional<juce::var> RenderRunner::renderToWav (juce::AudioPluginInstance& i
             return keep (kept, count);
         };
 
-        auto stored = renderOffline (instance, plan.events, plan.changes, shift.stillToRender(), options.sampleRate, options.blockSize,
-                                     plan.input.has_value() ? &*plan.input : nullptr, keepShifted, {}, &playHead);
+        // Every part of the render goes through the instance at the render's rate and in its
+        // blocks, moving the play head on; only the first plays the events and the input.
+        const auto part = [&] (int samples)
+        {
+            return OfflineRender { instance, samples, options.sampleRate, options.blockSize, nullptr, nullptr, nullptr, {}, &playHead };
+        };
+
+        auto played = part (shift.stillToRender());
+        played.events = &plan.events;
+        played.changes = &plan.changes;
+        played.input = plan.input.has_value() ? &*plan.input : nullptr;
+        auto stored = renderOffline (played, keepShifted);
 
         // A latency that grew during the render: the samples it pushed past the end.
         for (int round = 0; stored && shift.stillToRender() > 0 && round < 16; ++round)
-            stored = renderOffline (instance, {}, {}, shift.stillToRender(), options.sampleRate, options.blockSize, nullptr,
-                                    keepShifted, {}, &playHead);
+            stored = renderOffline (part (shift.stillToRender()), keepShifted);
 
         if (const auto fall = shift.fall())
-            console.printErrorLine (formatText ("RenderRunner: warning -- the plugin's latency fell from %d to %d samples during the "
-                                                "render; what it rendered after that is early by the difference",
-                                                fall->first, fall->second));
+            console.printErrorLine (renderMessage (formatText ("warning -- the plugin's latency fell from %d to %d samples during the "
+                                                               "render; what it rendered after that is early by the difference",
+                                                               fall->first, fall->second)));
 
         // The tail: no events and no input, until the output has been quiet long enough.
         if (stored && spool != nullptr && ! quiet.isQuiet())
-            renderOffline (instance, {}, {}, plan.maxTailSamples, options.sampleRate, options.blockSize, nullptr,
+            renderOffline (part (plan.maxTailSamples),
                            [&] (const juce::AudioBuffer<float>& block)
                            {
                                const auto kept = quiet.follow (block);
                                tailRendered += kept;
                                stored = keep (block, kept);
                                return stored && ! quiet.isQuiet();
-                           },
-                           {}, &playHead);
+                           });
 
         if (! (stored && store.finish()))
             return std::nullopt;
@@ -451,7 +460,7 @@ namespace
 
         std::optional<SupervisedRun> supervision() const override
         {
-            SupervisedRun run { "RenderRunner", options.timeLimit, {} };
+            SupervisedRun run { renderMessagePrefix, options.timeLimit, {} };
 
             for (const auto& [option, path] : renderOutputTargets (options))
                 if (path.isNotEmpty())

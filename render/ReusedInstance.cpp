@@ -1,6 +1,7 @@
 #include "ReusedInstance.h"
 
 #include "ControllerRest.h"
+#include "RenderMessages.h"
 #include "SynthSetup.h"
 
 namespace quorvella
@@ -24,7 +25,7 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
     else
     {
         instance.reset();
-        instance = loadSynth (formats, options.synth, options.sampleRate, options.blockSize, "RenderRunner", console,
+        instance = loadSynth (formats, options.synth, options.sampleRate, options.blockSize, renderMessagePrefix, console,
                               options.doublePrecision ? SamplePrecision::bits64 : SamplePrecision::bits32);
 
         if (instance == nullptr)
@@ -37,7 +38,7 @@ juce::AudioPluginInstance* ReusedInstance::instanceFor (const RenderOptions& opt
         facts = controllerFactsOf (*instance);
     }
 
-    applyPatchFile (*instance, options.synth, "RenderRunner", console);
+    applyPatchFile (*instance, options.synth.patchPath, renderMessagePrefix, console);
     return instance.get();
 }
 

@@ -131,10 +131,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynth (HostedFormats& formats,
     return instance;
 }
 
-void applyPatchFile (juce::AudioPluginInstance& instance, const SynthChoice& options, const juce::String& messagePrefix, ConsoleOutput& console)
+void applyPatchFile (juce::AudioPluginInstance& instance, const juce::String& patchPath, const juce::String& messagePrefix, ConsoleOutput& console)
 {
-    if (options.patchPath.isNotEmpty() && ! applyPatch (&instance, options.patchPath))
-        console.printErrorLine (messagePrefix + ": warning -- could not apply preset " + options.patchPath + nonRegularFileRemark (resolvePath (options.patchPath)));
+    if (patchPath.isNotEmpty() && ! applyPatch (&instance, patchPath))
+        console.printErrorLine (messagePrefix + ": warning -- could not apply preset " + patchPath + nonRegularFileRemark (resolvePath (patchPath)));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (HostedFormats& formats,
@@ -147,7 +147,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynthAndPatch (HostedFormats& for
     auto instance = loadSynth (formats, options, sampleRate, blockSize, messagePrefix, console, precision);
 
     if (instance != nullptr)
-        applyPatchFile (*instance, options, messagePrefix, console);
+        applyPatchFile (*instance, options.patchPath, messagePrefix, console);
 
     return instance;
 }

@@ -51,8 +51,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadSynth (HostedFormats&, const Synt
                                                       const juce::String& messagePrefix, ConsoleOutput&,
                                                       SamplePrecision = SamplePrecision::bits32);
 
-/** Applies the chosen patch file, when there is one, warning on the console when it cannot. */
-void applyPatchFile (juce::AudioPluginInstance&, const SynthChoice&, const juce::String& messagePrefix, ConsoleOutput&);
+/** Applies the patch file ("--patch="), when a path is given, warning on the console when it
+    cannot ("PREFIX: warning -- could not apply preset PATH"). */
+void applyPatchFile (juce::AudioPluginInstance&, const juce::String& patchPath, const juce::String& messagePrefix, ConsoleOutput&);
 
 /** loadSynth, then applyPatchFile: loads the chosen synth's class as the render does, prepared for the rate, block size and
     precision (double only where the plugin has it), and

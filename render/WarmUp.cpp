@@ -11,7 +11,7 @@ void warmUp (juce::AudioProcessor& processor, int samples, double sampleRate, in
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     juce::int64 processed = 0;
 
-    renderOffline (processor, {}, {}, samples, sampleRate, blockSize, nullptr,
+    renderOffline ({ processor, samples, sampleRate, blockSize },
                    [&] (const juce::AudioBuffer<float>& block)
                    {
                        processed += block.getNumSamples();

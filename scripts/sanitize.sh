@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the harness, the reference instruments and the Linux tests with the sanitizers (see
-# cmake/Sanitizers.cmake and tests/CMakeLists.txt for what each one instruments) and runs them: the whole Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/),
+# cmake/Sanitizers.cmake and tests/CMakeLists.txt for what each one instruments) and runs them: the whole Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer with JUCE's assertions on (build-asan/),
 # and the engine's threaded tests under ThreadSanitizer (build-tsan/). Any report fails the run.
 #   scripts/sanitize.sh [address|thread|all]     (default: all)
 set -euo pipefail
@@ -19,7 +19,9 @@ configure() {
 suppressions="$PWD/tests/sanitizers"
 
 if [ "$which" = address ] || [ "$which" = all ]; then
-    configure build-asan -DQUORVELLA_SANITIZE=address,undefined
+    # With JUCE's assertions compiled in too (cmake/QuorvellaJuce.cmake): one that fails ends the
+    # process that ran it, so its test fails.
+    configure build-asan -DQUORVELLA_SANITIZE=address,undefined -DQUORVELLA_JUCE_ASSERTIONS=ON
     cmake --build build-asan
     # A segmentation fault is left to the system (handle_segv=0): the harness reports a crashing
     # synth by the signal that ended it, which the tests check with a deliberately crashing one.

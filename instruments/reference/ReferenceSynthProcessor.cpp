@@ -485,7 +485,8 @@ void ReferenceSynthProcessor::getStateInformation (juce::MemoryBlock& destinatio
 
 void ReferenceSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // The state this instrument writes is UTF-8 text (JSON); bytes that are not are no state of it.
+    if (data == nullptr || sizeInBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), sizeInBytes))
         return;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);

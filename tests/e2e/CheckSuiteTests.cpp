@@ -277,7 +277,8 @@ TEST_F (CheckSuite, FaultsFailTheChecksTheyBreak)
 
             if (expected != c.failures.end())
             {
-                EXPECT_TRUE (check["failure"].toString().startsWith (expected->second)) << name << ": " << check["failure"].toString();
+                EXPECT_TRUE (check["failure"].toString().startsWith (expected->second)) << name << ": " << check["failure"].toString()
+                                                                                        << "\n" << result.standardError;
             }
         }
     }

@@ -26,7 +26,7 @@ TEST (OfflineRender, EventsLandAtTheirSampleOffsets)
         noteOnAt (21.3333333, 5), noteOnAt (2000.0, 6),
     };
 
-    renderOffline (processor, events, {}, 2 * 512, renderRate, 512, nullptr);
+    renderOffline ({ processor, 2 * 512, renderRate, 512, &events });
 
     struct Expected { int blockStart, offset, note; };
     const Expected expected[] = { { 0, 0, 1 }, { 0, 480, 2 }, { 512, 0, 3 }, { 512, 448, 4 }, { 512, 511, 5 } };
@@ -50,7 +50,7 @@ TEST (OfflineRender, BlocksCoverExactlyTheLength)
     for (const auto& c : cases)
     {
         test::RecordingPlugin processor (0, 2);
-        const auto output = renderOffline (processor, {}, {}, c.samples, renderRate, 512, nullptr);
+        const auto output = renderOffline ({ processor, c.samples, renderRate, 512 });
 
         EXPECT_EQ (processor.blockLengths(), c.blocks) << c.samples;
         EXPECT_EQ (output.getNumChannels(), 2);
@@ -65,7 +65,7 @@ TEST (OfflineRender, ProcessingWidthCoversEveryPluginChannel)
     for (const auto& [inputs, outputs] : shapes)
     {
         test::RecordingPlugin processor (inputs, outputs);
-        renderOffline (processor, {}, {}, 100, renderRate, 512, nullptr);
+        renderOffline ({ processor, 100, renderRate, 512 });
         EXPECT_EQ (processor.blockWidths().front(), juce::jmax (2, inputs, outputs)) << inputs << "/" << outputs;
     }
 }
@@ -83,7 +83,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
 
     {
         test::RecordingPlugin processor (2, 2);
-        const auto output = renderOffline (processor, {}, {}, 1000, renderRate, 512, &mono);
+        const auto output = renderOffline ({ processor, 1000, renderRate, 512, nullptr, nullptr, &mono });
 
         EXPECT_EQ (output.getSample (0, 0), 1.0f);
         EXPECT_EQ (output.getSample (1, 600), 601.0f);
@@ -93,7 +93,7 @@ TEST (OfflineRender, InputFeedsTheFirstTwoChannels)
     }
     {
         test::RecordingPlugin processor (4, 2);
-        const auto output = renderOffline (processor, {}, {}, 1000, renderRate, 512, &quad);
+        const auto output = renderOffline ({ processor, 1000, renderRate, 512, nullptr, nullptr, &quad });
 
         EXPECT_EQ (output.getSample (0, 999), 1.0f);
         EXPECT_EQ (output.getSample (1, 999), 2.0f);
@@ -105,8 +105,7 @@ TEST (OfflineRender, SinkCanStopTheRender)
     test::RecordingPlugin processor (2, 2);
     int blocks = 0;
 
-    EXPECT_FALSE (renderOffline (processor, {}, {}, 10 * 512, renderRate, 512, nullptr,
-                                 [&] (const juce::AudioBuffer<float>&) { return ++blocks < 3; }));
+    EXPECT_FALSE (renderOffline ({ processor, 10 * 512, renderRate, 512 }, [&] (const juce::AudioBuffer<float>&) { return ++blocks < 3; }));
     EXPECT_EQ (blocks, 3);
 }
 
@@ -118,10 +117,10 @@ TEST (OfflineRender, ParameterChangesSplitBlocksAtTheirSamples)
         { 0, &level, 0.1f }, { 300, &level, 0.2f }, { 300, &level, 0.3f }, { 700, &level, 0.4f }, { 1024, &level, 0.5f },
     };
     const auto sampleMs = [] (int sample) { return sample / renderRate * 1000.0; };
+    const std::vector<ScriptEvent> events = { noteOnAt (sampleMs (100), 1), noteOnAt (sampleMs (300), 2), noteOnAt (sampleMs (800), 3) };
     std::vector<int> sinkLengths;
 
-    EXPECT_TRUE (renderOffline (processor, { noteOnAt (sampleMs (100), 1), noteOnAt (sampleMs (300), 2), noteOnAt (sampleMs (800), 3) },
-                                changes, 3 * 512, renderRate, 512, nullptr,
+    EXPECT_TRUE (renderOffline ({ processor, 3 * 512, renderRate, 512, &events, &changes },
                                 [&] (const juce::AudioBuffer<float>& block) { sinkLengths.push_back (block.getNumSamples()); return true; }));
 
     // The sink still sees whole blocks; the plugin sees them split at 300 and 700, with the
