@@ -1,4 +1,5 @@
 #include "RealtimeWatch.h"
+#include "ElfSymbols.h"
 #include "SystemCallDispatch.h"
 #include "SystemCallNames.h"
 #include "WatchedCallRecording.h"
@@ -6,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #if defined (__linux__)
  #include <cxxabi.h>
@@ -16,6 +18,7 @@
 
 // Defined by the replaced functions, when an executable links them.
 extern "C" __attribute__ ((weak)) const char quorvellaBlockingFunctionsReplaced;
+extern "C" __attribute__ ((weak)) const char quorvellaAllocationFunctionsReplaced;
 #endif
 
 namespace quorvella::platform
@@ -31,7 +34,7 @@ struct RealtimeCallLog::Entries
         const char* function;
         long number;                    // the system call's, or -1
         const char* target;
-        const void* libraryBase;
+        const void* site;               // the calling code's address
         char library[160];
         bool byHost;
         long count;
@@ -40,7 +43,7 @@ struct RealtimeCallLog::Entries
         bool firstIsExact;              // the first frame is where a system call was made, not a return address
     };
 
-    std::array<Entry, 256> entry {};
+    std::array<Entry, 1024> entry {};
     int used = 0;
     long unrecorded = 0;
 };
@@ -137,7 +140,7 @@ namespace
         {
             auto& e = log.entry[static_cast<size_t> (i)];
 
-            if (e.kind == kind && e.function == function && e.number == number && e.target == target && e.libraryBase == base)
+            if (e.kind == kind && e.function == function && e.number == number && e.target == target && e.site == frames[caller])
             {
                 ++e.count;
                 return;
@@ -155,7 +158,7 @@ namespace
         e.function = function;
         e.number = number;
         e.target = target;
-        e.libraryBase = base;
+        e.site = frames[caller];
         std::strncpy (e.library, fileName (path), sizeof (e.library) - 1);
         e.library[sizeof (e.library) - 1] = 0;
         e.byHost = base != nullptr && base == executableBase();
@@ -168,7 +171,7 @@ namespace
             e.stack[e.depth++] = frames[i];
     }
 
-    std::string describeFrame (void* address, bool isReturnAddress)
+    std::string describeFrame (void* address, bool isReturnAddress, ElfSymbolCache& symbols)
     {
         Dl_info info {};
         const auto* site = callSite (address, isReturnAddress);
@@ -176,23 +179,38 @@ namespace
         if (dladdr (site, &info) == 0 || info.dli_fname == nullptr)
             return "?";
 
-        const auto offset = [] (const void* a, const void* b)
+        const auto offset = [] (std::uintptr_t distance)
         {
             char text[32];
-            std::snprintf (text, sizeof (text), "+0x%lx", static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (a) - reinterpret_cast<std::uintptr_t> (b)));
+            std::snprintf (text, sizeof (text), "+0x%lx", static_cast<unsigned long> (distance));
             return std::string (text);
         };
+        const auto between = [] (const void* a, const void* b) { return reinterpret_cast<std::uintptr_t> (a) - reinterpret_cast<std::uintptr_t> (b); };
 
         const std::string library = fileName (info.dli_fname);
+        std::string name;
+        std::uintptr_t into = 0;
 
-        if (info.dli_sname == nullptr || info.dli_saddr == nullptr)
-            return library + offset (address, info.dli_fbase);
+        if (info.dli_sname != nullptr && info.dli_saddr != nullptr)
+        {
+            name = info.dli_sname;
+            into = between (address, info.dli_saddr);
+        }
+        else
+        {
+            // A function the library does not export, named where its file keeps its symbols.
+            std::tie (name, into) = symbols.of (info.dli_fname).functionAt (between (site, info.dli_fbase));
+            into += between (address, site);
+        }
+
+        if (name.empty())
+            return library + offset (between (address, info.dli_fbase));
 
         auto status = 0;
-        auto* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
-        const std::string symbol = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
+        auto* demangled = abi::__cxa_demangle (name.c_str(), nullptr, nullptr, &status);
+        const std::string symbol = status == 0 && demangled != nullptr ? demangled : name;
         std::free (demangled);
-        return symbol + offset (address, info.dli_saddr) + " (" + library + ")";
+        return symbol + offset (into) + " (" + library + ")";
     }
 }
 
@@ -204,6 +222,11 @@ bool canWatchRealtimeCalls()
 bool canWatchSystemCalls()
 {
     return canWatchRealtimeCalls() && dispatch::available();
+}
+
+bool canWatchHeapCalls()
+{
+    return canWatchRealtimeCalls() && &quorvellaAllocationFunctionsReplaced != nullptr;
 }
 
 bool watchingThisThread() noexcept
@@ -228,6 +251,15 @@ WatchedCallScope::~WatchedCallScope()
 void WatchedCallScope::record (WatchedCallKind kind, const char* function, const char* target) const noexcept
 {
     platform::record (kind, function, -1, target, caller, true);
+}
+
+void recordHeapCall (WatchedCallKind kind, const char* function, const void* caller) noexcept
+{
+    if (! watchingThisThread())
+        return;
+
+    const WatchedCallScope call (caller);
+    call.record (kind, function);
 }
 
 void recordSystemCall (long number, const void* at) noexcept
@@ -288,15 +320,16 @@ ScopedRealtimeWatch::~ScopedRealtimeWatch()
 std::vector<WatchedCall> RealtimeCallLog::calls() const
 {
     std::vector<WatchedCall> calls;
+    ElfSymbolCache symbols;
 
     for (auto i = 0; i < entries->used; ++i)
     {
         const auto& e = entries->entry[static_cast<size_t> (i)];
         WatchedCall call { e.kind, e.function != nullptr ? e.function : systemCallName (e.number), e.number,
-                           e.target != nullptr ? e.target : "", e.library, e.byHost, e.count, {} };
+                           e.target != nullptr ? e.target : "", e.library, e.byHost, e.depth > 0 ? e.stack[0] : nullptr, e.count, {} };
 
         for (auto f = 0; f < e.depth; ++f)
-            call.stack.push_back (describeFrame (e.stack[f], f > 0 || ! e.firstIsExact));
+            call.stack.push_back (describeFrame (e.stack[f], f > 0 || ! e.firstIsExact, symbols));
 
         calls.push_back (std::move (call));
     }
@@ -308,6 +341,7 @@ std::vector<WatchedCall> RealtimeCallLog::calls() const
 
 bool canWatchRealtimeCalls() { return false; }
 bool canWatchSystemCalls() { return false; }
+bool canWatchHeapCalls() { return false; }
 ScopedRealtimeWatch::ScopedRealtimeWatch (RealtimeCallLog&) {}
 ScopedRealtimeWatch::~ScopedRealtimeWatch() = default;
 std::vector<WatchedCall> RealtimeCallLog::calls() const { return {}; }

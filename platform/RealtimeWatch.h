@@ -20,10 +20,12 @@ enum class WatchedCallKind
     yields,             // sched_yield
     opensFile,
     readsOrWrites,      // I/O on a descriptor or stream: `target` says what it is
-    systemCall          // made outside the watched functions, caught by the kernel's dispatch
+    systemCall,         // made outside the watched functions, caught by the kernel's dispatch
+    allocates,          // malloc and its kin, operator new
+    frees               // free, operator delete
 };
 
-/** The calls of one function (or one system call) made from one library's code. */
+/** The calls of one function (or one system call) made from one place in a library's code. */
 struct WatchedCall
 {
     WatchedCallKind kind;
@@ -32,21 +34,27 @@ struct WatchedCall
     std::string target;     // for I/O: "standard error", "a file", "a pipe", "a socket", "a terminal"...
     std::string library;    // file name of the library whose code called, past the C and C++ runtimes
     bool byHost = false;    // that library is this program itself
+    const void* at = nullptr;   // where in that library's code the first such call was made from
     long count = 0;
     std::vector<std::string> stack;     // the first such call's frames, from that library's on
 };
 
 /** True when this program watches calls: its executable links the harness's replacements of
     the lock, wait, sleep and I/O functions and exports them, so that hosted plugins' calls
-    arrive there too. Not in the sanitizer builds, whose runtimes replace those functions. */
+    arrive there too. Not in the sanitizer builds, whose runtimes replace those functions, and
+    not on Windows, where a plugin's DLL binds its own runtime's. */
 bool canWatchRealtimeCalls();
+
+/** True when, besides, its heap calls are watched: the executable links the replaced
+    allocation functions too (see AllocationCount.h). */
+bool canWatchHeapCalls();
 
 /** True when, besides, the kernel hands a watched thread's other system calls to the harness
     (Linux's syscall user dispatch, from 5.11, on x86-64). */
 bool canWatchSystemCalls();
 
 /** The calls recorded by the watches given it, across all of them. Recording makes no heap
-    allocation: a log holds up to 256 different calls and counts those beyond (`unrecorded`). */
+    allocation: a log holds up to 1024 different calls and counts those beyond (`unrecorded`). */
 class RealtimeCallLog
 {
 public:

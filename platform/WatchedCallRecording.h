@@ -33,6 +33,10 @@ private:
     const bool wasBlocking;
 };
 
+/** Records a heap call on a watched thread, made by the code at `caller` (a return address);
+    nothing on any other thread. For the replaced allocation functions. */
+void recordHeapCall (WatchedCallKind, const char* function, const void* caller) noexcept;
+
 /** What a descriptor is, for an I/O call's record: "standard error", "a file", "a pipe"... */
 const char* descriptorTarget (int descriptor) noexcept;
 

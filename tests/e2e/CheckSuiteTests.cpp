@@ -122,8 +122,8 @@ TEST_F (CheckSuite, AllocationsInProcessBlockAreCountedWhicheverWayTheyAreMade)
 }
 
 // Each call that may take any time, made in the reference instrument's processBlock, fails the
-// check naming the instrument's library and the call's first frame there; the clean instrument
-// passes, its framework's free lock reported (a failure only from the strict level).
+// check naming the instrument's library and the fault's function there; the clean instrument
+// passes, its framework's free lock and allocations reported (failures only from the strict level).
 TEST_F (CheckSuite, CallsThatMayTakeAnyTimeInProcessBlockFailNamingTheInstrument)
 {
     if (! test::harnessCountsAllocations())
@@ -132,16 +132,16 @@ TEST_F (CheckSuite, CallsThatMayTakeAnyTimeInProcessBlockFailNamingTheInstrument
     struct Case
     {
         const char* fault;
-        juce::String kind, function, target;
+        juce::String kind, function, target, madeBy;
         bool needsSystemCalls = false;
     };
 
     const Case cases[] = {
-        { "contendedLock", "waitsForLock", "pthread_mutex_lock", "" },
-        { "sleeps", "sleeps", "nanosleep", "" },
-        { "writesFile", "io", "fprintf", "a file" },
-        { "writesStandardError", "io", "fprintf", "standard error" },
-        { "systemCall", "systemCall", "system call 110 (getppid)", "", true },
+        { "contendedLock", "waitsForLock", "pthread_mutex_lock", "", "lockContendedMutex" },
+        { "sleeps", "sleeps", "nanosleep", "", "sleep" },
+        { "writesFile", "io", "fprintf", "a file", "writeFile" },
+        { "writesStandardError", "io", "fprintf", "standard error", "writeStandardError" },
+        { "systemCall", "systemCall", "system call 110 (getppid)", "", "makeSystemCall", true },
     };
 
     const juce::String library = "ReferenceSynth.so";
@@ -167,12 +167,15 @@ TEST_F (CheckSuite, CallsThatMayTakeAnyTimeInProcessBlockFailNamingTheInstrument
 
         ASSERT_NE (found, nullptr) << juce::JSON::toString (check, true);
         EXPECT_EQ ((*found)["library"].toString(), library);
+        EXPECT_EQ ((*found)["part"].toString(), "synth");
         EXPECT_EQ ((*found)["target"].toString(), c.target);
         EXPECT_GT (static_cast<int> ((*found)["count"]), 0);
         const auto firstFrame = (*found)["stack"][0].toString();
-        EXPECT_TRUE (firstFrame.startsWith (library + "+0x")) << firstFrame;
+        EXPECT_TRUE (firstFrame.startsWith ("reference::BlockingFaults::" + c.madeBy + "()+0x")) << firstFrame;
+        EXPECT_TRUE (firstFrame.endsWith (" (" + library + ")")) << firstFrame;
         EXPECT_TRUE (check["failure"].toString().contains (c.function + (c.needsSystemCalls ? " " : ") "))) << check["failure"].toString();
-        EXPECT_TRUE (check["failure"].toString().contains (" from " + library + ", first at " + firstFrame)) << check["failure"].toString();
+        EXPECT_TRUE (check["failure"].toString().contains (" from " + library + " (the synth's own code), first at " + firstFrame))
+            << check["failure"].toString();
     }
 
     for (const auto* level : { "--check-level=5", "--check-level=8" })
@@ -183,11 +186,23 @@ TEST_F (CheckSuite, CallsThatMayTakeAnyTimeInProcessBlockFailNamingTheInstrument
         EXPECT_EQ (clean.exitCode, strict ? 6 : 0) << clean.standardError;
 
         const auto check = checksOf (juce::JSON::parse (juce::String (clean.standardOutput))).at ("realtimeSafety");
-        const auto& judged = check["measured"][strict ? "calls" : "designs"];
-        ASSERT_GT (judged.size(), 0);
-        EXPECT_EQ (judged[0]["kind"].toString(), "takesLock");
-        EXPECT_EQ (judged[0]["library"].toString(), library);
         EXPECT_EQ (check["measured"][strict ? "designs" : "calls"].size(), 0);
+
+        // JUCE's plugin wrapper in the instrument takes a lock, and copies a bus's channel map, on
+        // every block; the lock's release is partly the instrument's own code (inlined there).
+        juce::StringArray byJuce;
+
+        for (const auto& call : *check["measured"][strict ? "calls" : "designs"].getArray())
+        {
+            EXPECT_EQ (call["library"].toString(), library);
+            EXPECT_TRUE (call["part"] == "framework" || call["part"] == "synth") << juce::JSON::toString (call);
+
+            if (call["framework"] == "JUCE")
+                byJuce.addIfNotAlreadyThere (call["kind"].toString());
+        }
+
+        for (const auto* kind : { "takesLock", "allocates", "frees" })
+            EXPECT_TRUE (byJuce.contains (kind)) << kind << " in " << byJuce.joinIntoString (", ");
     }
 }
 

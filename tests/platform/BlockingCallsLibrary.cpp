@@ -7,7 +7,9 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C"
 {
@@ -76,5 +78,19 @@ extern "C"
     long blockingCallsCloseThroughSyscall (int descriptor)
     {
         return syscall (SYS_close, descriptor);
+    }
+
+    int blockingCallsAllocateAndFree()
+    {
+        auto* volatile memory = std::malloc (64);
+        std::free (memory);
+        return memory != nullptr ? 0 : -1;
+    }
+
+    int blockingCallsNewAndDelete()
+    {
+        const std::vector<char> memory (64, 'x');
+        volatile size_t index = 63;
+        return memory[index] == 'x' ? 0 : -1;
     }
 }

@@ -20,4 +20,6 @@ extern "C"
     int blockingCallsOpenAndClose (const char* path);
     long blockingCallsParentProcess();                  // getppid, which the watch does not replace
     long blockingCallsCloseThroughSyscall (int descriptor);     // syscall(SYS_close, ...), its result
+    int blockingCallsAllocateAndFree();                 // malloc and free
+    int blockingCallsNewAndDelete();                    // operator new and delete, through std::vector
 }

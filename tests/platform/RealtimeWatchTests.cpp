@@ -1,5 +1,6 @@
 // The real-time watch on calls made from a library's code (BlockingCallsLibrary), as a hosted
-// plugin's are. This program links the replaced lock, wait, sleep and I/O functions.
+// plugin's are. This program links the replaced lock, wait, sleep and I/O functions, and the
+// replaced allocation functions.
 
 #include "platform/RealtimeWatch.h"
 
@@ -75,7 +76,7 @@ TEST (RealtimeWatch, EachKindOfCallIsRecordedWithTheLibraryThatMadeIt)
         std::function<void()> call;
         Kind kind;
         std::string function, target, firstFrame;
-        bool needsSystemCalls = false;
+        bool needsSystemCalls = false, needsHeapCalls = false;
     };
 
     const Case cases[] = {
@@ -95,13 +96,18 @@ TEST (RealtimeWatch, EachKindOfCallIsRecordedWithTheLibraryThatMadeIt)
         { "a device closed", [] { blockingCallsOpenAndClose ("/dev/null"); }, Kind::readsOrWrites, "close", "a device", "blockingCallsOpenAndClose" },
         { "a system call through the C library", [] { blockingCallsParentProcess(); }, Kind::systemCall, "system call 110 (getppid)", "",
           "blockingCallsParentProcess", true },
+        { "an allocation", [] { blockingCallsAllocateAndFree(); }, Kind::allocates, "malloc", "", "blockingCallsAllocateAndFree", false, true },
+        { "its free", [] { blockingCallsAllocateAndFree(); }, Kind::frees, "free", "", "blockingCallsAllocateAndFree", false, true },
+        { "an object made through the C++ library", [] { blockingCallsNewAndDelete(); }, Kind::allocates, "operator new", "",
+          "blockingCallsNewAndDelete", false, true },
+        { "and deleted", [] { blockingCallsNewAndDelete(); }, Kind::frees, "operator delete", "", "blockingCallsNewAndDelete", false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
 
-        if (c.needsSystemCalls && ! canWatchSystemCalls())
+        if ((c.needsSystemCalls && ! canWatchSystemCalls()) || (c.needsHeapCalls && ! canWatchHeapCalls()))
             continue;
 
         const auto calls = watch (c.call);
@@ -155,7 +161,7 @@ TEST (RealtimeWatch, AMutexAnotherThreadHoldsIsAWait)
     EXPECT_EQ (find (calls, Kind::systemCall, "system call 202 (futex)"), nullptr);
 }
 
-TEST (RealtimeWatch, CallsAreCountedByFunctionAndCallingLibrary)
+TEST (RealtimeWatch, CallsAreCountedByFunctionAndTheCodeThatMadeThem)
 {
     skipUnlessWatched();
 
