@@ -235,14 +235,14 @@ bool watchingThisThread() noexcept
 }
 
 WatchedCallScope::WatchedCallScope (const void* c) noexcept
-    : caller (c), wasBlocking (dispatch::letThrough())
+    : caller (c), wasBlocking (dispatch::letThrough()), wasRecording (recording)
 {
     recording = true;
 }
 
 WatchedCallScope::~WatchedCallScope()
 {
-    recording = false;
+    recording = wasRecording;
 
     if (wasBlocking)
         dispatch::blockAgain();

@@ -46,6 +46,8 @@ namespace
 
         if (function == nullptr)
         {
+            // The look-up's own work (the dynamic linker may allocate) is not the caller's.
+            const platform::WatchedCallScope lookingUp (nullptr);
             function = dlsym (RTLD_NEXT, name);
             found.store (function, std::memory_order_release);
         }

@@ -12,9 +12,9 @@ namespace quorvella::platform
     the replaced functions go straight to the C library's own. */
 bool watchingThisThread() noexcept;
 
-/** A watched call, made inside a replaced function. While it lives, what the thread calls is
-    not recorded (the recording's own work, and the C library's work for the call), and its
-    system calls reach the kernel without dispatch. */
+/** A watched call, made inside a replaced function (or the watch's own work there). While it
+    lives, what the thread calls is not recorded (the recording's own work, and the C library's
+    work for the call), and its system calls reach the kernel without dispatch. Scopes nest. */
 class WatchedCallScope
 {
 public:
@@ -30,7 +30,7 @@ public:
 
 private:
     const void* const caller;
-    const bool wasBlocking;
+    const bool wasBlocking, wasRecording;
 };
 
 /** Records a heap call on a watched thread, made by the code at `caller` (a return address);

@@ -1,7 +1,12 @@
 #include "BlockingFaults.h"
 
 #include <chrono>
-#include <unistd.h>
+
+#if defined (_WIN32)
+ #include <process.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace reference
 {
@@ -61,7 +66,11 @@ void BlockingFaults::writeStandardError()
 
 void BlockingFaults::makeSystemCall()
 {
+   #if defined (_WIN32)
+    [[maybe_unused]] const auto own = _getpid();     // Windows has no parent's id to ask for
+   #else
     [[maybe_unused]] const auto parent = getppid();
+   #endif
 }
 
 } // namespace reference

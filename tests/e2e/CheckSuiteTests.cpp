@@ -55,6 +55,13 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
         if (name == "allocations")
             continue;
 
+        // Where the build cannot watch the calls, the check says so and judges nothing.
+        if (name == "realtimeSafety" && ! test::harnessCountsAllocations())
+        {
+            EXPECT_EQ (check["result"].toString(), "skipped");
+            continue;
+        }
+
         EXPECT_EQ (check["result"].toString(), "passed") << name << ": " << check["failure"].toString() << check["warning"].toString();
         EXPECT_TRUE (static_cast<bool> (check["passed"])) << name;
         EXPECT_GT (static_cast<double> (check["seconds"]), 0.0) << name;
@@ -66,6 +73,8 @@ TEST_F (CheckSuite, TheReferenceInstrumentPassesEveryCheckButItsWrappersAllocati
     EXPECT_EQ (lines[3], "PASS  release  0.20 s");
     EXPECT_EQ (lines[24], test::harnessCountsAllocations() ? "FAIL  allocations  the synth allocated 265 times in 265 calls of processBlock"
                                                                : "PASS  allocations  not measurable in this build");
+    EXPECT_TRUE (test::harnessCountsAllocations() ? lines[25].startsWith ("PASS  realtimeSafety  none in ")
+                                                  : lines[25] == "SKIP  realtimeSafety  not measurable in this build") << lines[25];
 
     const auto& allocations = checks.at ("allocations")["measured"];
 

@@ -51,17 +51,20 @@ namespace
         int ends[2] {};
     };
 
-    void skipUnlessWatched()
+}
+
+class RealtimeWatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
         if (! canWatchRealtimeCalls())
             GTEST_SKIP() << "this build does not watch calls (a sanitizer's runtime replaces those functions)";
     }
-}
+};
 
-TEST (RealtimeWatch, EachKindOfCallIsRecordedWithTheLibraryThatMadeIt)
+TEST_F (RealtimeWatch, EachKindOfCallIsRecordedWithTheLibraryThatMadeIt)
 {
-    skipUnlessWatched();
-
     pthread_mutex_t mutex;
     pthread_mutex_init (&mutex, nullptr);
     sem_t semaphore;
@@ -126,10 +129,8 @@ TEST (RealtimeWatch, EachKindOfCallIsRecordedWithTheLibraryThatMadeIt)
     sem_destroy (&semaphore);
 }
 
-TEST (RealtimeWatch, AMutexAnotherThreadHoldsIsAWait)
+TEST_F (RealtimeWatch, AMutexAnotherThreadHoldsIsAWait)
 {
-    skipUnlessWatched();
-
     pthread_mutex_t mutex;
     pthread_mutex_init (&mutex, nullptr);
     std::atomic<bool> held { false };
@@ -161,10 +162,8 @@ TEST (RealtimeWatch, AMutexAnotherThreadHoldsIsAWait)
     EXPECT_EQ (find (calls, Kind::systemCall, "system call 202 (futex)"), nullptr);
 }
 
-TEST (RealtimeWatch, CallsAreCountedByFunctionAndTheCodeThatMadeThem)
+TEST_F (RealtimeWatch, CallsAreCountedByFunctionAndTheCodeThatMadeThem)
 {
-    skipUnlessWatched();
-
     const auto calls = watch ([]
                               {
                                   for (int i = 0; i < 5; ++i)
@@ -183,10 +182,8 @@ TEST (RealtimeWatch, CallsAreCountedByFunctionAndTheCodeThatMadeThem)
     EXPECT_TRUE (calls[1].byHost);
 }
 
-TEST (RealtimeWatch, OnlyTheWatchedThreadWhileWatchedIsRecorded)
+TEST_F (RealtimeWatch, OnlyTheWatchedThreadWhileWatchedIsRecorded)
 {
-    skipUnlessWatched();
-
     Pipe pipe;
     std::atomic<bool> go { false }, done { false };
 
@@ -220,10 +217,8 @@ TEST (RealtimeWatch, OnlyTheWatchedThreadWhileWatchedIsRecorded)
     EXPECT_TRUE (log.calls().empty());
 }
 
-TEST (RealtimeWatch, WatchedCallsStillDoWhatTheyDo)
+TEST_F (RealtimeWatch, WatchedCallsStillDoWhatTheyDo)
 {
-    skipUnlessWatched();
-
     Pipe pipe;
     const auto parent = getppid();
     long written = 0, parentSeen = 0, closed = 0;
