@@ -199,15 +199,6 @@ namespace
         }
     };
 
-    // A worker's answer as its supervisor reads it.
-    std::optional<ReportedAnswer> reportedAnswer (const juce::String& line)
-    {
-        if (const auto answer = readAnswerLine (line))
-            return ReportedAnswer { answer->exitCode, answer->heldCommits };
-
-        return std::nullopt;
-    }
-
     // One worker's place: its copy of the harness (started when a job needs it, replaced after a
     // hang, a crash or too much growth, stopped when no jobs are left) and the jobs it renders,
     // one at a time.
@@ -216,7 +207,7 @@ namespace
     public:
         WorkerSlot (JobQueue& q, ResultLog& l, WorkerFigures& f)
             : queue (q), log (l), figures (f),
-              worker (platformCopyLauncher(), batchWorkerRole, reportedAnswer, removeUnicodeStandInsOfEndedProcesses)
+              worker (platformCopyLauncher(), batchWorkerRole, removeUnicodeStandInsOfEndedProcesses)
         {
         }
 
@@ -261,8 +252,18 @@ namespace
                 return result;
             }
 
+            // The answer is read once: the supervisor takes what it needs from it, the rest is the job's.
+            std::optional<WorkerAnswer> answer;
+            const auto readAnswer = [&answer] (const juce::String& line) -> std::optional<ReportedAnswer>
+            {
+                if (! (answer = readAnswerLine (line)).has_value())
+                    return std::nullopt;
+
+                return ReportedAnswer { answer->exitCode, answer->heldCommits };
+            };
+
             const auto outcome = worker.ask (workerRequest (job.options), { job.render.timeLimit.seconds, job.outputFiles, KeptOutputs::whenReported },
-                                             [this] { return queue.interrupted(); });
+                                             readAnswer, [this] { return queue.interrupted(); });
             result.seconds = (nowMs() - started) / 1000.0;
 
             if (outcome.ending == Ending::interrupted)
@@ -270,7 +271,6 @@ namespace
 
             if (outcome.ending == Ending::reported)
             {
-                const auto answer = readAnswerLine (outcome.result.toString());
                 result.exitCode = answer->exitCode;
                 result.messages = answer->messages;
 

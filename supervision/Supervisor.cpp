@@ -125,8 +125,8 @@ SupervisedOutcome Supervisor::judge (const platform::CopyEnding& ending, const S
     return outcome;
 }
 
-SupervisedWorker::SupervisedWorker (CopyLauncher& launcher, juce::String workerRole, AnswerReader reader, std::function<void()> tidy)
-    : copies (launcher), role (std::move (workerRole)), readAnswer (std::move (reader)), afterStopped (std::move (tidy))
+SupervisedWorker::SupervisedWorker (CopyLauncher& launcher, juce::String workerRole, std::function<void()> tidy)
+    : copies (launcher), role (std::move (workerRole)), afterStopped (std::move (tidy))
 {
 }
 
@@ -157,7 +157,8 @@ void SupervisedWorker::stop (const std::vector<juce::File>& leftFiles)
         removeStaleTemporaryFiles (file);
 }
 
-SupervisedOutcome SupervisedWorker::ask (const juce::String& request, const SupervisedWork& work, const std::function<bool()>& askedToEnd)
+SupervisedOutcome SupervisedWorker::ask (const juce::String& request, const SupervisedWork& work, const AnswerReader& readAnswer,
+                                         const std::function<bool()>& askedToEnd)
 {
     using Heard = platform::WorkerCopy::Heard;
 
@@ -193,7 +194,6 @@ SupervisedOutcome SupervisedWorker::ask (const juce::String& request, const Supe
             SupervisedOutcome outcome;
             outcome.ending = Ending::reported;
             outcome.exitCode = answer->exitCode;
-            outcome.result.append (heard.answer.toRawUTF8(), heard.answer.getNumBytesAsUTF8());
             acceptOutputs (outcome, answer->heldCommits, work);
             return outcome;
         }

@@ -39,7 +39,7 @@ struct SupervisedOutcome
     Ending ending = Ending::notStarted;
     int exitCode = 0;                       // reported: its command's; hung: 3; crashed, endedByItself: 4
     juce::String failure;                   // hung, crashed, endedByItself: what the synth did; notStarted: why
-    juce::MemoryBlock result;               // reported: the output it held back (a worker: its answer line)
+    juce::MemoryBlock result;               // reported by a copy run to its end: the output it held back
     juce::Array<juce::File> notPutInPlace;  // reported: outputs it completed that could not be put in place
     int interruption = 0;                   // the signal that asked this process to end, if one did
 
@@ -89,7 +89,7 @@ class SupervisedWorker
 {
 public:
     /** `afterStopped` tidies what any stopped copy leaves in common (a worker's own files). */
-    SupervisedWorker (CopyLauncher&, juce::String role, AnswerReader, std::function<void()> afterStopped);
+    SupervisedWorker (CopyLauncher&, juce::String role, std::function<void()> afterStopped);
     ~SupervisedWorker();
 
     SupervisedWorker (const SupervisedWorker&) = delete;
@@ -100,11 +100,13 @@ public:
     /** Starts a copy unless one is running; false when none could be started. */
     bool start();
 
-    /** Hands the running copy a request and waits for its answer within the work's time limit.
+    /** Hands the running copy a request and waits for its answer within the work's time limit:
+        the first line `readAnswer` takes for one (the caller keeps what else it reads there).
         While it waits, `askedToEnd` is asked every tenth of a second; once it says yes the copy
         is stopped (interrupted). A copy that does not answer is stopped, and what the work may
         leave deleted. */
-    SupervisedOutcome ask (const juce::String& request, const SupervisedWork&, const std::function<bool()>& askedToEnd);
+    SupervisedOutcome ask (const juce::String& request, const SupervisedWork&, const AnswerReader& readAnswer,
+                           const std::function<bool()>& askedToEnd);
 
     /** Stops the copy, whatever it is doing, and deletes the temporary files of these outputs. */
     void stop (const std::vector<juce::File>& leftFiles);
@@ -112,7 +114,6 @@ public:
 private:
     CopyLauncher& copies;
     const juce::String role;
-    const AnswerReader readAnswer;
     const std::function<void()> afterStopped;
     std::unique_ptr<platform::WorkerCopy> copy;
 };

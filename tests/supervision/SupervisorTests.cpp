@@ -261,12 +261,12 @@ namespace
             MadeUpLauncher launcher;
             launcher.workerHears = c.hears (output);
             auto stops = 0;
-            SupervisedWorker worker (launcher, "worker", readTestAnswer, [&] { ++stops; });
+            SupervisedWorker worker (launcher, "worker", [&] { ++stops; });
             ASSERT_TRUE (worker.start());
 
             // Asked to end once it has heard all there is to hear (for a copy that ends: after its end).
             auto asked = 0;
-            const auto outcome = worker.ask ("job", { 2.5, { output.target }, KeptOutputs::whenReported },
+            const auto outcome = worker.ask ("job", { 2.5, { output.target }, KeptOutputs::whenReported }, readTestAnswer,
                                              [&] { return c.askedToEnd && ++asked > 1; });
 
             EXPECT_EQ (launcher.sent, juce::StringArray { "job" });
@@ -288,11 +288,11 @@ namespace
         MadeUpLauncher launcher;
         launcher.workersStart = false;
         auto stops = 0;
-        SupervisedWorker worker (launcher, "worker", readTestAnswer, [&] { ++stops; });
+        SupervisedWorker worker (launcher, "worker", [&] { ++stops; });
 
         EXPECT_FALSE (worker.start());
         EXPECT_FALSE (worker.isRunning());
-        EXPECT_EQ (worker.ask ("job", {}, {}).ending, Ending::notStarted);
+        EXPECT_EQ (worker.ask ("job", {}, readTestAnswer, {}).ending, Ending::notStarted);
 
         launcher.workersStart = true;
         ASSERT_TRUE (worker.start());
