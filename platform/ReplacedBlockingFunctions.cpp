@@ -96,6 +96,18 @@ namespace
 // Tells the watch that these replacements are linked (platform::canWatchRealtimeCalls).
 extern "C" const char quorvellaBlockingFunctionsReplaced = 1;
 
+// Declares `mode`: what an open call's variadic arguments carry where its flags create a file,
+// else 0 (read in the variadic function itself).
+#define QUORVELLA_OPEN_MODE(flags)                                                      \
+    mode_t mode = 0;                                                                    \
+    if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE)                 \
+    {                                                                                   \
+        va_list arguments;                                                              \
+        va_start (arguments, flags);                                                    \
+        mode = static_cast<mode_t> (va_arg (arguments, int));                           \
+        va_end (arguments);                                                             \
+    }
+
 // Each replacement: straight through unless the thread is watched; else the call recorded, what it
 // does and on what, and then made.
 #define QUORVELLA_WATCHED(kind, target, function, ...)                                 \
@@ -164,45 +176,21 @@ extern "C"
     // Descriptors: files, pipes, sockets, terminals
     int open (const char* path, int flags, ...)
     {
-        mode_t mode = 0;
-
-        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        {
-            va_list arguments;
-            va_start (arguments, flags);
-            mode = static_cast<mode_t> (va_arg (arguments, int));
-            va_end (arguments);
-        }
+        QUORVELLA_OPEN_MODE (flags)
 
         QUORVELLA_WATCHED (Kind::opensFile, "a file", open, path, flags, mode);
     }
 
     int open64 (const char* path, int flags, ...)
     {
-        mode_t mode = 0;
-
-        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        {
-            va_list arguments;
-            va_start (arguments, flags);
-            mode = static_cast<mode_t> (va_arg (arguments, int));
-            va_end (arguments);
-        }
+        QUORVELLA_OPEN_MODE (flags)
 
         QUORVELLA_WATCHED (Kind::opensFile, "a file", open64, path, flags, mode);
     }
 
     int openat (int directory, const char* path, int flags, ...)
     {
-        mode_t mode = 0;
-
-        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        {
-            va_list arguments;
-            va_start (arguments, flags);
-            mode = static_cast<mode_t> (va_arg (arguments, int));
-            va_end (arguments);
-        }
+        QUORVELLA_OPEN_MODE (flags)
 
         QUORVELLA_WATCHED (Kind::opensFile, "a file", openat, directory, path, flags, mode);
     }

@@ -175,7 +175,9 @@ namespace
 
             // A held output goes in place or goes: it never stays beside the target.
             if (c.expected == Ending::reported)
+            {
                 EXPECT_FALSE (output.written.exists());
+            }
         }
     }
 
@@ -279,7 +281,9 @@ namespace
             EXPECT_EQ (output.stale.exists(), c.stillRunning);
 
             if (c.expected == Ending::hung)
+            {
                 EXPECT_GE (launcher.clock, 2.5);
+            }
         }
     }
 
