@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 
 #include "CheckEvidence.h"
+#include "CheckPageFile.h"
 #include "CheckSuite.h"
 #include "CheckOptions.h"
 #include "common/JUnitReport.h"
@@ -96,6 +97,7 @@ namespace
         const auto level = options.level;
         const auto& limit = options.timeLimit;
 
+        const auto suiteStarted = juce::Time::getMillisecondCounterHiRes();
         Supervisor supervisor (platformCopyLauncher());
         juce::Array<juce::var> results;
         std::vector<JUnitCase> cases;
@@ -177,7 +179,8 @@ namespace
         report->setProperty ("level", level);
         report->setProperty ("passed", allPass);
         report->setProperty ("checks", results);
-        const auto json = toJsonText (juce::var (report.release()));
+        const juce::var reportJson (report.release());
+        const auto json = toJsonText (reportJson);
 
         if (options.reportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.reportPath), json))
             console.printErrorLine (checkMessage ("warning -- could not write check report " + options.reportPath));
@@ -185,6 +188,11 @@ namespace
         if (options.junitPath.isNotEmpty()
             && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.check", cases, levelProperty (level))))
             console.printErrorLine (checkMessage ("warning -- could not write JUnit report " + options.junitPath));
+
+        const auto suiteSeconds = (juce::Time::getMillisecondCounterHiRes() - suiteStarted) / 1000.0;
+
+        if (options.htmlPath.isNotEmpty() && ! writeCheckPage (resolvePath (options.htmlPath), reportJson, suiteSeconds))
+            console.printErrorLine (checkMessage ("warning -- could not write HTML report " + options.htmlPath));
 
         console.printResultLine (json);
         return allPass ? ExitCodes::succeeded : ExitCodes::checkFailed;

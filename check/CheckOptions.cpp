@@ -1,6 +1,7 @@
 #include "CheckOptions.h"
 
 #include "CheckEvidence.h"
+#include "CheckPageEvidence.h"
 #include "CheckRegistry.h"
 
 #include "common/CommandLineOptions.h"
@@ -53,7 +54,16 @@ CheckOptions parseCheckOptions (const juce::StringArray& tokens)
     options.timeLimit = readTimeLimit (render);
     options.junitPath = render.textOrDefault ("--junit=");
     options.reportPath = given.textOrDefault ("--report=");
+    options.htmlPath = given.textOrDefault ("--html=");
     options.audioFolder = given.textOrDefault ("--check-audio=");
+
+    // The page's judged audio goes into a folder beside it unless --check-audio= names one.
+    const auto audioBesidePage = options.audioFolder.isEmpty() && options.htmlPath.isNotEmpty();
+    const auto* audioOption = audioBesidePage ? "--html=" : "--check-audio=";
+
+    if (audioBesidePage)
+        options.audioFolder = pageAudioFolder (options.htmlPath);
+
     options.audioOfEveryCheck = given.isGiven ("--check-audio-all");
 
     const auto level = given.integer ("--check-level=");
@@ -70,12 +80,12 @@ CheckOptions parseCheckOptions (const juce::StringArray& tokens)
         options.checks = std::get<juce::StringArray> (checks);
 
     // The judged audio's files too: each check's, in the folder --check-audio= names.
-    std::vector<OutputTarget> outputs { { "--report=", options.reportPath }, { "--junit=", options.junitPath } };
+    std::vector<OutputTarget> outputs { { "--report=", options.reportPath }, { "--junit=", options.junitPath }, { "--html=", options.htmlPath } };
 
     if (options.audioFolder.isNotEmpty())
         for (const auto& name : options.checks)
             for (const auto& file : checkAudioFileNames (name))
-                outputs.push_back ({ "--check-audio=", options.audioFolder + "/" + file });
+                outputs.push_back ({ audioOption, options.audioFolder + "/" + file });
 
     if (const auto clash = outputsNamingOneFile (outputs))
         options.refusals.add (*clash + ": each output needs a file of its own");

@@ -17,7 +17,8 @@ struct CheckOptions
     juce::String reportPath;
     juce::StringArray checks;           // those to run, in the suite's order
     int level = 0;
-    juce::String audioFolder;           // where the judged audio goes (empty: nowhere)
+    juce::String htmlPath;              // the HTML page of the checks (empty: none)
+    juce::String audioFolder;           // where the judged audio goes (empty: nowhere; beside the page when only it is named)
     bool audioOfEveryCheck = false;     // not only of the checks that did not pass
 
     /** One message for each value the suite cannot start with, in the order the suite reads

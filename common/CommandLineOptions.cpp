@@ -143,7 +143,8 @@ namespace
         { "--report=",      K::prefix, M::check, O::last, pathValue, defaultValue ("tasks/agent-results/agent-check.json"), quotesKept, "check report (empty: not written)" },
         { "--check-level=", K::prefix, M::check, O::last, wholeNumber (1, 10, "the level"), defaultValue ("5"), quotesKept, "strictness, which checks run and which limits apply" },
         { "--check-audio=", K::prefix, M::check, O::last, pathValue, noDefault, quotesKept, "folder for the audio each check that did not pass judged (WAV files and a plot)" },
-        { "--check-audio-all", K::exact, M::check, O::first, noValue, noDefault, quotesKept, "with --check-audio=: the audio of every check" },
+        { "--check-audio-all", K::exact, M::check, O::first, noValue, noDefault, quotesKept, "with --check-audio= or --html=: the audio of every check" },
+        { "--html=",        K::prefix, M::check, O::last, pathValue, noDefault, quotesKept, "self-contained HTML page of the checks, with the plot and audio of each that did not pass" },
 
         { "--jobs=",         K::prefix, M::batch, O::last,  wholeNumber (1, 256, "the number of workers"), inWords ("the number of cores it may run on"), quotesKept, "worker processes" },
         { "--reuse-instance", K::exact, M::batch, O::first, noValue, noDefault, quotesKept, "each worker keeps its instance between jobs, prepared again and its first state restored, instead of a fresh one per job" },

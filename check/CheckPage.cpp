@@ -1,0 +1,177 @@
+#include "CheckPage.h"
+
+#include "CheckPageAssets.h"
+#include "CheckSuite.h"
+
+#include "common/JsonText.h"
+#include "common/MarkupText.h"
+
+namespace quorvella
+{
+
+namespace
+{
+    constexpr Verdict verdictsInOrder[] = { Verdict::failed, Verdict::warning, Verdict::passed, Verdict::skipped };
+
+    // The report's checks as results (what the report holds of each), in its order.
+    std::vector<std::pair<CheckResult, juce::var>> checksOf (const juce::var& report)
+    {
+        std::vector<std::pair<CheckResult, juce::var>> checks;
+
+        if (const auto* array = report["checks"].getArray())
+            for (const auto& json : *array)
+                if (const auto result = checkResultFromJson (json))
+                    checks.emplace_back (*result, json);
+
+        return checks;
+    }
+
+    // A figure as the report writes it: text as it is, anything else as its JSON text.
+    juce::String figureText (const juce::var& value)
+    {
+        return value.isString() ? value.toString() : toJsonText (value);
+    }
+
+    // Every figure under a value, each named by its path (members by name, items by their index);
+    // an empty object or list is a figure of its own.
+    using Figures = std::vector<std::pair<juce::String, juce::String>>;
+
+    void collectFigures (const juce::String& path, const juce::var& value, Figures& figures)
+    {
+        if (auto* object = value.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
+        {
+            for (const auto& member : object->getProperties())
+                collectFigures (path + "." + member.name.toString(), member.value, figures);
+        }
+        else if (const auto* array = value.getArray(); array != nullptr && ! array->isEmpty())
+        {
+            for (int i = 0; i < array->size(); ++i)
+                collectFigures (path + "[" + juce::String (i) + "]", (*array)[i], figures);
+        }
+        else
+        {
+            figures.emplace_back (path, figureText (value));
+        }
+    }
+
+    // One table of figures: each figure's name (its path below the table's member) and value,
+    // the value's cell marked with its whole path (data-figure="measured.releaseS").
+    void writeFigureTable (juce::MemoryOutputStream& out, const juce::String& member, const juce::String& caption, const juce::var& value)
+    {
+        Figures figures;
+        collectFigures (member, value, figures);
+
+        out << "<div class=\"table-wrap\"><table class=\"figures\"><caption>" << caption << "</caption>\n";
+
+        for (const auto& [path, text] : figures)
+        {
+            const auto name = path == member ? juce::String ("value") : path.substring (member.length()).trimCharactersAtStart (".");
+            out << "<tr><th scope=\"row\">" << htmlEscaped (name) << "</th><td data-figure=\"" << htmlEscaped (path) << "\">"
+                << htmlEscaped (text) << "</td></tr>\n";
+        }
+
+        out << "</table></div>\n";
+    }
+
+    void writeEvidence (juce::MemoryOutputStream& out, const juce::String& check, const CheckPageEvidence& evidence)
+    {
+        out << "<div class=\"evidence\">\n";
+
+        if (evidence.plot.isNotEmpty())
+            out << "<img class=\"plot\" src=\"" << htmlEscaped (evidence.plot) << "\" width=\"1600\" height=\"1000\" alt=\"Plot of the audio "
+                << htmlEscaped (check) << " judged: waveforms, RMS and spectrogram\">\n";
+
+        for (const auto& clip : evidence.clips)
+            out << "<figure class=\"clip\"><figcaption>" << htmlEscaped (clip.label) << (clip.embedded ? "" : " (linked file)")
+                << "</figcaption><audio controls preload=\"metadata\" src=\"" << htmlEscaped (clip.source) << "\"></audio></figure>\n";
+
+        out << "</div>\n";
+    }
+
+    void writeCheck (juce::MemoryOutputStream& out, int index, const CheckResult& result, const juce::var& json,
+                     const std::map<juce::String, CheckPageEvidence>& evidence)
+    {
+        const auto verdict = verdictName (result.verdict);
+        const auto shown = evidence.find (result.name);
+
+        out << "<article class=\"check v-" << verdict << "\" id=\"check-" << htmlEscaped (result.name) << "\" data-check=\""
+            << htmlEscaped (result.name) << "\" data-verdict=\"" << verdict << "\" data-index=\"" << index << "\">\n"
+            << "<div class=\"line\"><span class=\"verdict\">" << verdict << "</span><h2 class=\"name\">" << htmlEscaped (result.name)
+            << "</h2><p class=\"finding\">" << htmlEscaped (result.finding) << "</p><span class=\"time\"><span data-figure=\"seconds\">"
+            << htmlEscaped (figureText (json["seconds"])) << "</span> s</span></div>\n"
+            << "<details class=\"numbers\"" << (result.verdict == Verdict::passed ? "" : " open") << "><summary>Figures and limits</summary>"
+            << "<div class=\"pair\">\n";
+        writeFigureTable (out, "measured", "Measured", result.measured);
+        writeFigureTable (out, "limit", "Limit", result.limit);
+        out << "</div></details>\n";
+
+        if (shown != evidence.end())
+            writeEvidence (out, result.name, shown->second);
+
+        out << "</article>\n";
+    }
+
+    // The instrument as its bundle names it: the bundle's name without its extension, or an LV2
+    // plugin's URI.
+    juce::String instrumentOf (const juce::String& synth)
+    {
+        return synth.startsWith ("lv2:") ? synth.substring (4) : juce::File (synth).getFileNameWithoutExtension();
+    }
+}
+
+juce::String formatCheckPage (const juce::var& report, const CheckPageFacts& facts, const std::map<juce::String, CheckPageEvidence>& evidence)
+{
+    const auto checks = checksOf (report);
+    const auto instrument = htmlEscaped (instrumentOf (report["synth"].toString()));
+    const auto pluginClass = report["plugin"].isString() ? htmlEscaped (report["plugin"].toString()) : juce::String ("the bundle's first");
+    std::map<Verdict, int> counts;
+
+    for (const auto& check : checks)
+        ++counts[check.first.verdict];
+
+    const auto passed = static_cast<bool> (report["passed"]);
+    juce::MemoryOutputStream out;
+
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Checks of " << instrument << ": " << (passed ? "passed" : "failed") << "</title>\n"
+        << "<style>\n" << checkPageStyle() << "</style>\n</head>\n<body>\n"
+        << "<header>\n<h1>" << instrument << " <span class=\"class\">" << pluginClass << "</span></h1>\n"
+        << "<p class=\"outcome " << (passed ? "v-passed" : "v-failed") << "\">" << (passed ? "The suite passed" : "The suite failed")
+        << " at level " << htmlEscaped (figureText (report["level"])) << "</p>\n"
+        << "<dl class=\"facts\">\n"
+        << "<div><dt>Bundle</dt><dd>" << htmlEscaped (report["synth"].toString()) << "</dd></div>\n"
+        << "<div><dt>Class</dt><dd>" << pluginClass << "</dd></div>\n"
+        << "<div><dt>Level</dt><dd>" << htmlEscaped (figureText (report["level"])) << "</dd></div>\n"
+        << "<div><dt>Date</dt><dd>" << htmlEscaped (facts.date) << "</dd></div>\n"
+        << "<div><dt>Machine</dt><dd>" << htmlEscaped (facts.machine) << "</dd></div>\n"
+        << "<div><dt>Harness</dt><dd>" << htmlEscaped (facts.harnessVersion) << "</dd></div>\n"
+        << "<div><dt>Suite time</dt><dd>" << juce::String (facts.suiteSeconds, 2) << " s</dd></div>\n"
+        << "</dl>\n<ul class=\"counts\">\n";
+
+    for (const auto v : verdictsInOrder)
+        out << "<li class=\"v-" << verdictName (v) << "\" data-count=\"" << verdictName (v) << "\"><b>" << counts[v] << "</b> "
+            << verdictName (v) << "</li>\n";
+
+    out << "</ul>\n</header>\n<nav aria-label=\"Which checks, in which order\">\n"
+        << "<div role=\"group\" aria-label=\"Order\"><button type=\"button\" data-order=\"failed-first\" aria-pressed=\"false\">Failed first</button>"
+        << "<button type=\"button\" data-order=\"suite\" aria-pressed=\"true\">Suite order</button></div>\n"
+        << "<div role=\"group\" aria-label=\"Show\"><button type=\"button\" data-show=\"all\" aria-pressed=\"true\">All ("
+        << static_cast<int> (checks.size()) << ")</button>";
+
+    for (const auto v : verdictsInOrder)
+        out << "<button type=\"button\" data-show=\"" << verdictName (v) << "\" aria-pressed=\"false\">" << verdictName (v) << " ("
+            << counts[v] << ")</button>";
+
+    out << "</div>\n</nav>\n<main id=\"checks\">\n";
+
+    for (size_t i = 0; i < checks.size(); ++i)
+        writeCheck (out, static_cast<int> (i), checks[i].first, checks[i].second, evidence);
+
+    out << "</main>\n<p id=\"none-shown\" hidden>No check has this verdict.</p>\n"
+        << "<script>\n" << checkPageScript() << "</script>\n</body>\n</html>\n";
+
+    return out.toUTF8();
+}
+
+} // namespace quorvella

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CheckPage.h"
+
+namespace quorvella
+{
+
+/** A clip larger than this (its WAV file's size) is linked from the page rather than held in it. */
+constexpr juce::int64 largestEmbeddedClipBytes = 2 * 1024 * 1024;
+
+/** The folder beside the page that its judged audio goes into when --check-audio= names none:
+    the page's path without its .html or .htm, and "-audio" ("out/checks.html": "out/checks-audio"). */
+juce::String pageAudioFolder (const juce::String& pagePath);
+
+/** The evidence the page shows for a check, from the report's "audio" member ({"tested",
+    "reference", "plot"}: the files --check-audio= wrote): the plot as a data: URI, and the
+    rendered clip and the reference (where there is one), each as a data: URI when its file is at
+    most largestEmbeddedClipBytes, else as a link relative to the page's folder. A file that
+    cannot be read is left out. */
+CheckPageEvidence checkPageEvidence (const juce::var& audio, const juce::File& pageFolder);
+
+} // namespace quorvella
