@@ -25,7 +25,7 @@ const std::vector<ExitCodeMeaning>& exitCodeTable()
         { "`--batch=`", { ExitCodes::differsFromReference }, "every job rendered, but one or more differ from their references" },
         { "`--check`", { ExitCodes::succeeded }, "no check failed (a warning does not fail)" },
         { "`--check`", { ExitCodes::synthNotLoaded }, "the synth could not be loaded (`CheckRunner: failed to load synth plugin`)" },
-        { "`--check`", { ExitCodes::notDone }, "an unknown check name, an option's value refused (the program and a parameter setting too), a preset that could not be loaded, or two of `--report=`, `--junit=` and the `--check-audio=` files naming one file" },
+        { "`--check`", { ExitCodes::notDone }, "an unknown check name, an option's value refused (the program and a parameter setting too), a preset that could not be loaded, or two of `--report=`, `--junit=`, `--html=` and the judged audio's files naming one file" },
         { "`--check`", { ExitCodes::checkFailed }, "a check failed (a check whose synth hung, crashed or ended the process, or whose copy of the harness could not be started, fails with that reason; the other checks still run)" },
         { "`--render-live`", { ExitCodes::succeeded }, "the render ran (even if its files could not be written)" },
         { "`--render-live`", { ExitCodes::synthNotLoaded }, "the instrument could not be loaded (`render-live: failed to load synth <path>`)" },

@@ -14,6 +14,7 @@ packages=(
     xvfb xauth x11-utils
     zam-plugins
     sox lame python3
+    chromium
     gdb
 )
 

@@ -118,6 +118,8 @@ TEST_F (OutputFiles, OutputsThatCannotBeWrittenAreWarnedAbout)
           "RenderRunner: warning -- could not write JUnit report a-file/j.xml\nRenderRunner: compare: the same as ref.wav" },
         { { "--check", synthOption(), "--check-only=silence", "--report=/dev/full" },
           "PASS  silence  peak -144.0 dBFS\nCheckRunner: warning -- could not write check report /dev/full" },
+        { { "--check", synthOption(), "--check-only=silence", "--html=a-file/page.html" },
+          "PASS  silence  peak -144.0 dBFS\nCheckRunner: warning -- could not write HTML report a-file/page.html" },
         { { "--render-live", synthOption(), "--seconds=0.1", "--metrics=a-file/l.json" },
           "render-live: warning -- could not write metrics file a-file/l.json" },
     };
@@ -145,6 +147,10 @@ TEST_F (OutputFiles, TwoOutputsNamingOneFileAreRefusedBeforeRendering)
           "RenderRunner: --metrics= and --compare-report= both name m.json", 2 },
         { { "--render-live", synthOption(), "--out=l.wav", "--metrics=l.wav" }, "render-live: --out= and --metrics= both name l.wav", 2 },
         { { "--check", synthOption(), "--report=r.xml", "--junit=r.xml" }, "CheckRunner: --report= and --junit= both name r.xml", 2 },
+        { { "--check", synthOption(), "--junit=r.html", "--html=r.html" }, "CheckRunner: --junit= and --html= both name r.html", 2 },
+        // The page's judged audio goes beside it.
+        { { "--check", synthOption(), "--report=p-audio/renders.png", "--html=p.html" },
+          "CheckRunner: --report= and --html= both name p-audio/renders.png", 2 },
     };
 
     for (const auto& c : cases)

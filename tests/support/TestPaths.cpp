@@ -15,6 +15,13 @@ juce::File plainSynthBundle()         { return juce::File (QUORVELLA_PLAIN_SYNTH
 juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
 
+juce::File testOutputFolder()
+{
+    const juce::File folder (QUORVELLA_TEST_OUTPUT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
 bool harnessCountsAllocations()       { return QUORVELLA_HARNESS_COUNTS_ALLOCATIONS; }
 
 #if JUCE_LINUX

@@ -21,6 +21,10 @@ juce::File plainSynthBundle();
 juce::File examplesFolder();
 juce::File projectReadme();
 
+/** The folder below the build folder where tests leave what a person may want to look at
+    afterwards (a page's screenshot); made when asked for. */
+juce::File testOutputFolder();
+
 /** Whether this build's harness counts a synth's allocations (the sanitizer builds' does not). */
 bool harnessCountsAllocations();
 

@@ -1,0 +1,348 @@
+// The check suite's HTML page (--html=) through the real harness and a real browser (Debian's
+// chromium, headless): the page a person opens from disk shows every check with its verdict, the
+// plot and playable audio of the checks that did not pass, order and filter buttons that work,
+// a layout that fits a phone, and the very figures and findings of the JSON report.
+
+#include "HarnessProcess.h"
+
+#include "common/JsonText.h"
+#include "support/HeadlessBrowser.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace quorvella
+{
+
+namespace
+{
+    using test::HeadlessBrowser;
+
+    // Markup as the browser writes it back, as the text it stands for.
+    juce::String markupText (const juce::String& markup)
+    {
+        return markup.replace ("&lt;", "<").replace ("&gt;", ">").replace ("&quot;", "\"").replace ("&#39;", "'")
+                     .replace ("&nbsp;", juce::String::charToString (0xa0)).replace ("&amp;", "&");
+    }
+
+    // The value of each attribute of a start tag's text ("article class=\"check\" hidden"), read by
+    // hand: a data: URI is far too long for the standard library's recursive regular expressions.
+    std::map<juce::String, juce::String> attributesOf (const juce::String& tag)
+    {
+        std::map<juce::String, juce::String> attributes;
+        auto rest = tag.fromFirstOccurrenceOf (" ", false, false).trimStart();
+
+        while (rest.isNotEmpty())
+        {
+            const auto nameEnd = rest.indexOfAnyOf ("= ");
+            const auto name = nameEnd < 0 ? rest : rest.substring (0, nameEnd);
+
+            if (nameEnd >= 0 && rest[nameEnd] == '=')
+            {
+                const auto valueEnd = rest.indexOfChar (nameEnd + 2, '"');
+                attributes[name] = markupText (rest.substring (nameEnd + 2, valueEnd));
+                rest = rest.substring (valueEnd + 1).trimStart();
+            }
+            else
+            {
+                attributes[name] = {};
+                rest = nameEnd < 0 ? juce::String() : rest.substring (nameEnd).trimStart();
+            }
+        }
+
+        return attributes;
+    }
+
+    // The start tags of an element in the markup, in document order, with what each holds up to its end tag.
+    struct Element
+    {
+        std::map<juce::String, juce::String> attributes;
+        juce::String inner;
+    };
+
+    std::vector<Element> elements (const juce::String& markup, const juce::String& name)
+    {
+        std::vector<Element> found;
+
+        for (auto start = markup.indexOf ("<" + name + " "); start >= 0; start = markup.indexOf (start + 1, "<" + name + " "))
+        {
+            const auto tagEnd = markup.indexOf (start, ">");
+            const auto end = markup.indexOf (tagEnd, "</" + name + ">");
+            found.push_back ({ attributesOf (markup.substring (start + 1, tagEnd)),
+                               markup.substring (tagEnd + 1, end < 0 ? markup.length() : end) });
+        }
+
+        return found;
+    }
+
+    // The bytes a player's or a picture's address holds: a data: URI's, or a linked file's (its
+    // address relative to the page's folder).
+    juce::MemoryBlock contentAt (const juce::String& address, const juce::File& pageFolder)
+    {
+        juce::MemoryBlock content;
+
+        if (address.startsWith ("data:"))
+        {
+            juce::MemoryOutputStream decoded (content, false);
+            EXPECT_TRUE (juce::Base64::convertFromBase64 (decoded, address.fromFirstOccurrenceOf (";base64,", false, false))) << address.substring (0, 40);
+        }
+        else
+        {
+            EXPECT_TRUE (pageFolder.getChildFile (juce::URL::removeEscapeChars (address)).loadFileAsData (content)) << address;
+        }
+
+        return content;
+    }
+
+    // A PNG file's width and height, from its header; nothing when it is not one.
+    std::optional<std::pair<int, int>> pngSize (const juce::MemoryBlock& png)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (png.getData());
+
+        if (png.getSize() < 24 || std::memcmp (bytes, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+
+        const auto bigEndian = [bytes] (int at) { return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]; };
+        return std::pair (bigEndian (16), bigEndian (20));
+    }
+
+    // How many samples the framework's WAV reader finds in a RIFF/WAVE file (0 when it is not one).
+    juce::int64 wavSamples (const juce::MemoryBlock& wav)
+    {
+        if (wav.getSize() < 12 || std::memcmp (wav.getData(), "RIFF", 4) != 0 || std::memcmp (static_cast<const char*> (wav.getData()) + 8, "WAVE", 4) != 0)
+            return 0;
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (wav, false), true));
+        return reader != nullptr ? reader->lengthInSamples : 0;
+    }
+
+    // Whether a picture has more than one colour.
+    bool hasMoreThanOneColour (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y) != pixels.getPixelColour (0, 0))
+                    return true;
+
+        return false;
+    }
+
+    struct CheckPage : test::HarnessProcess
+    {
+        // The report's checks, in its order.
+        static std::vector<juce::var> checksOf (const juce::var& report)
+        {
+            const auto* checks = report["checks"].getArray();
+            return checks != nullptr ? std::vector<juce::var> (checks->begin(), checks->end()) : std::vector<juce::var>();
+        }
+
+        // The checks' names in the order the page shows them failed first: failed, then warned,
+        // then the others, each in the suite's order.
+        static juce::StringArray failedFirst (const juce::var& report)
+        {
+            juce::StringArray names;
+
+            for (const auto* verdicts : { "failed", "warning", "" })
+                for (const auto& check : checksOf (report))
+                    if (juce::String (verdicts).isEmpty() ? (check["result"] != "failed" && check["result"] != "warning") : check["result"] == verdicts)
+                        names.add (check["name"].toString());
+
+            return names;
+        }
+
+        // The page framed at a phone's width in a page of its own, which copies what the framed
+        // page shows (its body's marks and rows) into its own document for --dump-dom.
+        juce::String phoneView (const juce::File& page, const juce::String& fragment) const
+        {
+            const auto frame = page.getSiblingFile ("phone.html");
+            frame.replaceWithText (R"(<!DOCTYPE html><html><body style="margin:0"><iframe id="framed" src=")" + HeadlessBrowser::fileUrl (page, fragment)
+                                   + R"(" style="width:390px;height:844px;border:0"></iframe><script>
+window.addEventListener("load", function () {
+    var framed = document.getElementById("framed").contentDocument.body, copy = document.createElement("section");
+    copy.id = "framed";
+    Array.prototype.forEach.call(framed.attributes, function (a) { copy.setAttribute(a.name, a.value); });
+    copy.innerHTML = framed.innerHTML;
+    document.body.appendChild(copy);
+});
+</script></body></html>)");
+            return HeadlessBrowser::fileUrl (frame);
+        }
+    };
+}
+
+// A passing run and a failing one, each page opened as a person would: at a desktop's width in
+// its first view (failed first, every check shown), then at a phone's width in the suite's order
+// showing one verdict, and pictured.
+TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
+{
+    struct Case { const char* name; const char* fault; std::vector<std::string> options; int exitCode; const char* shown; };
+    const Case cases[] = {
+        // Every check's audio, passed ones too: denormals' eleven seconds are linked, not held.
+        { "passing", nullptr, { "--check-only=renders,silence,release,denormals,realtimeCost", "--check-level=3", "--check-audio-all" }, 0, "skipped" },
+        // The restored state sounds different: state and stateParameters fail with a reference.
+        { "failing", "forgetsParameter", { "--check-only=renders,state,stateParameters,release,realtimeCost", "--check-level=3" }, 6, "failed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto page = work / (juce::String (c.name) + ".html");
+        std::vector<std::string> arguments { "--check", synthOption(), "--html=" + page.getFullPathName().toStdString(), "--report=report.json" };
+        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+
+        if (c.fault != nullptr)
+            arguments.push_back (referencePatch ("fault.json", juce::String (R"({"fault": ")") + c.fault + "\"}"));
+
+        const auto result = run (arguments);
+        ASSERT_EQ (result.exitCode, c.exitCode) << result.standardError;
+        const auto report = juce::JSON::parse (work / "report.json");
+        const auto checks = checksOf (report);
+        ASSERT_TRUE (page.existsAsFile());
+
+        // The first view: failed first, every check shown with its verdict in words; the evidence
+        // of each check the report names audio for, and of no other.
+        const auto desktop = HeadlessBrowser::dumpDom (HeadlessBrowser::fileUrl (page), 1280, 2000);
+        ASSERT_EQ (desktop.exitCode, 0) << desktop.standardError;
+        const juce::String dom (desktop.standardOutput);
+        const auto body = elements (dom, "body").at (0).attributes;
+        EXPECT_EQ (body.count ("data-script-error"), 0u) << body.at ("data-script-error");
+        EXPECT_EQ (body.at ("data-script"), "ran");
+        EXPECT_EQ (body.at ("data-order"), "failed-first");
+
+        const auto rows = elements (dom, "article");
+        juce::StringArray shownOrder;
+
+        for (const auto& row : rows)
+            shownOrder.add (row.attributes.at ("data-check"));
+
+        EXPECT_EQ (shownOrder, failedFirst (report));
+
+        for (const auto& check : checks)
+        {
+            const auto name = check["name"].toString();
+            SCOPED_TRACE (name);
+            const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.attributes.at ("data-check") == name; });
+            ASSERT_NE (row, rows.end());
+            EXPECT_EQ (row->attributes.count ("hidden"), 0u);
+            EXPECT_EQ (row->attributes.at ("data-verdict"), check["result"].toString());
+            EXPECT_TRUE (row->inner.contains ("<span class=\"verdict\">" + check["result"].toString() + "</span>"));
+
+            const auto pictures = elements (row->inner, "img");
+            const auto players = elements (row->inner, "audio");
+            const auto& audio = check["audio"];
+            ASSERT_EQ (pictures.size(), audio.isObject() ? 1u : 0u);
+            ASSERT_EQ (players.size(), ! audio.isObject() ? 0u : audio["reference"].isString() ? 2u : 1u);
+
+            for (const auto& picture : pictures)
+            {
+                const auto size = pngSize (contentAt (picture.attributes.at ("src"), page.getParentDirectory()));
+                ASSERT_TRUE (size.has_value());
+                EXPECT_GT (size->first, 0);
+                EXPECT_GT (size->second, 0);
+            }
+
+            for (const auto& player : players)
+            {
+                EXPECT_EQ (player.attributes.count ("controls"), 1u);
+                EXPECT_GT (wavSamples (contentAt (player.attributes.at ("src"), page.getParentDirectory())), 0);
+            }
+        }
+
+        // At a phone's width, in the suite's order, one verdict shown: the buttons the address
+        // names were pressed, and nothing but a table of figures scrolls sideways.
+        const auto phone = HeadlessBrowser::dumpDom (phoneView (page, juce::String ("order=suite&show=") + c.shown), 1280, 900);
+        ASSERT_EQ (phone.exitCode, 0) << phone.standardError;
+        const auto framed = elements (juce::String (phone.standardOutput), "section");
+        ASSERT_EQ (framed.size(), 1u) << phone.standardOutput;
+        const auto& phoneBody = framed[0].attributes;
+        EXPECT_EQ (phoneBody.at ("data-script"), "ran");
+        EXPECT_EQ (phoneBody.at ("data-view-width"), "390");
+        EXPECT_LE (phoneBody.at ("data-page-width").getIntValue(), 390);
+
+        const auto phoneRows = elements (framed[0].inner, "article");
+        ASSERT_EQ (phoneRows.size(), checks.size());
+
+        for (size_t i = 0; i < phoneRows.size(); ++i)
+        {
+            const auto& check = checks[i];
+            EXPECT_EQ (phoneRows[i].attributes.at ("data-check"), check["name"].toString());
+            EXPECT_EQ (phoneRows[i].attributes.count ("hidden") == 0, check["result"] == c.shown) << check["name"].toString();
+        }
+
+        for (const auto& button : elements (framed[0].inner, "button"))
+            EXPECT_EQ (button.attributes.at ("aria-pressed"),
+                       button.attributes.count ("data-order") ? (button.attributes.at ("data-order") == "suite" ? "true" : "false")
+                                                              : (button.attributes.at ("data-show") == c.shown ? "true" : "false"));
+
+        // A picture of the page, kept in the build folder for a person to look at.
+        const auto screenshot = test::testOutputFolder().getChildFile (juce::String ("check-page-") + c.name + ".png");
+        screenshot.deleteFile();
+        const auto pictured = HeadlessBrowser::screenshot (HeadlessBrowser::fileUrl (page), screenshot, 1280, 2000);
+        ASSERT_EQ (pictured.exitCode, 0) << pictured.standardError;
+        const auto image = juce::ImageFileFormat::loadFrom (screenshot);
+        EXPECT_EQ (image.getWidth(), 1280);
+        EXPECT_TRUE (hasMoreThanOneColour (image));
+    }
+}
+
+// Every figure the report holds of a check — what it measured, its limit, its time — and its
+// finding are on the page, in the check's row, as the report writes them.
+TEST_F (CheckPage, ItsFiguresAndFindingsAreTheReports)
+{
+    const auto result = run ({ "--check", synthOption(), referencePatch ("voices.json", R"({"fault": "keepsVoices"})"), "--html=page.html",
+                               "--report=report.json" });
+    ASSERT_EQ (result.exitCode, 6) << result.standardError;
+    const auto report = juce::JSON::parse (work / "report.json");
+
+    const auto shown = HeadlessBrowser::dumpDom (HeadlessBrowser::fileUrl (work / "page.html"), 1280, 2000);
+    ASSERT_EQ (shown.exitCode, 0) << shown.standardError;
+    const auto rows = elements (juce::String (shown.standardOutput), "article");
+    ASSERT_EQ (rows.size(), CheckPage::checksOf (report).size());
+
+    // Each figure under a member of the report, named by its path (as the page marks its cell).
+    std::function<void (const juce::String&, const juce::var&, std::map<juce::String, juce::String>&)> figures;
+    figures = [&] (const juce::String& path, const juce::var& value, std::map<juce::String, juce::String>& into)
+    {
+        if (auto* object = value.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
+            for (const auto& member : object->getProperties())
+                figures (path + "." + member.name.toString(), member.value, into);
+        else if (const auto* array = value.getArray(); array != nullptr && ! array->isEmpty())
+            for (int i = 0; i < array->size(); ++i)
+                figures (path + "[" + juce::String (i) + "]", (*array)[i], into);
+        else
+            into[path] = value.isString() ? value.toString() : toJsonText (value);
+    };
+
+    for (const auto& check : CheckPage::checksOf (report))
+    {
+        const auto name = check["name"].toString();
+        SCOPED_TRACE (name);
+        const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.attributes.at ("data-check") == name; });
+        ASSERT_NE (row, rows.end());
+
+        std::map<juce::String, juce::String> expected, onPage;
+        figures ("measured", check["measured"], expected);
+        figures ("limit", check["limit"], expected);
+        expected["seconds"] = toJsonText (check["seconds"]);
+
+        const std::string inner = row->inner.toStdString();
+        const std::regex cell (R"re(<(?:td|span) data-figure="([^"]*)">([^<]*)</)re");
+
+        for (auto it = std::sregex_iterator (inner.begin(), inner.end(), cell); it != std::sregex_iterator(); ++it)
+            onPage[markupText ((*it)[1].str())] = markupText ((*it)[2].str());
+
+        EXPECT_EQ (onPage, expected);
+
+        const auto finding = elements (row->inner, "p").at (0);
+        EXPECT_EQ (markupText (finding.inner), check[check["result"] == "passed" ? "summary" : check["result"] == "skipped" ? "reason" : check["result"].toString() == "failed" ? "failure" : "warning"].toString());
+    }
+}
+
+} // namespace quorvella
