@@ -32,10 +32,10 @@ namespace
         return value.isString() ? value.toString() : toJsonText (value);
     }
 
-    // Every figure under a value, each named by its path (members by name, items by their index);
-    // an empty object or list is a figure of its own.
     using Figures = std::vector<std::pair<juce::String, juce::String>>;
 
+    // Every figure under a value, each named by its path (members by name, items by their index);
+    // an empty object or list is a figure of its own.
     void collectFigures (const juce::String& path, const juce::var& value, Figures& figures)
     {
         if (auto* object = value.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
@@ -136,7 +136,8 @@ juce::String formatCheckPage (const juce::var& report, const CheckPageFacts& fac
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Checks of " << instrument << ": " << (passed ? "passed" : "failed") << "</title>\n"
         << "<style>\n" << checkPageStyle() << "</style>\n</head>\n<body>\n"
-        << "<header>\n<h1>" << instrument << " <span class=\"class\">" << pluginClass << "</span></h1>\n"
+        << "<header>\n<h1>" << instrument
+        << (report["plugin"].isString() ? " <span class=\"class\">" + pluginClass + "</span>" : juce::String()) << "</h1>\n"
         << "<p class=\"outcome " << (passed ? "v-passed" : "v-failed") << "\">" << (passed ? "The suite passed" : "The suite failed")
         << " at level " << htmlEscaped (figureText (report["level"])) << "</p>\n"
         << "<dl class=\"facts\">\n"

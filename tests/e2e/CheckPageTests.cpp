@@ -182,12 +182,12 @@ window.addEventListener("load", function () {
 // showing one verdict, and pictured.
 TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
 {
-    struct Case { const char* name; const char* fault; std::vector<std::string> options; int exitCode; const char* shown; };
+    struct Case { const char* name; const char* fault; std::vector<std::string> options; int exitCode; const char* shown; bool linksClips; };
     const Case cases[] = {
-        // Every check's audio, passed ones too: denormals' eleven seconds are linked, not held.
-        { "passing", nullptr, { "--check-only=renders,silence,release,denormals,realtimeCost", "--check-level=3", "--check-audio-all" }, 0, "skipped" },
+        // Every check's audio, passed ones too: the long renders (denormals' eleven seconds) are linked, not held.
+        { "passing", nullptr, { "--check-only=renders,silence,release,denormals,realtimeCost", "--check-level=3", "--check-audio-all" }, 0, "skipped", true },
         // The restored state sounds different: state and stateParameters fail with a reference.
-        { "failing", "forgetsParameter", { "--check-only=renders,state,stateParameters,release,realtimeCost", "--check-level=3" }, 6, "failed" },
+        { "failing", "forgetsParameter", { "--check-only=renders,state,stateParameters,release,realtimeCost", "--check-level=3" }, 6, "failed", false },
     };
 
     for (const auto& c : cases)
@@ -211,6 +211,7 @@ TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
         const auto desktop = HeadlessBrowser::dumpDom (HeadlessBrowser::fileUrl (page), 1280, 2000);
         ASSERT_EQ (desktop.exitCode, 0) << desktop.standardError;
         const juce::String dom (desktop.standardOutput);
+        auto linkedClips = 0;
         const auto body = elements (dom, "body").at (0).attributes;
         EXPECT_EQ (body.count ("data-script-error"), 0u) << body.at ("data-script-error");
         EXPECT_EQ (body.at ("data-script"), "ran");
@@ -248,12 +249,19 @@ TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
                 EXPECT_GT (size->second, 0);
             }
 
+            // A clip of at most 2 MiB is held in the page, a larger one linked beside it.
             for (const auto& player : players)
             {
+                const auto& source = player.attributes.at ("src");
+                const auto wav = contentAt (source, page.getParentDirectory());
                 EXPECT_EQ (player.attributes.count ("controls"), 1u);
-                EXPECT_GT (wavSamples (contentAt (player.attributes.at ("src"), page.getParentDirectory())), 0);
+                EXPECT_GT (wavSamples (wav), 0);
+                EXPECT_EQ (source.startsWith ("data:audio/wav;base64,"), wav.getSize() <= 2 * 1024 * 1024) << wav.getSize();
+                linkedClips += source.startsWith ("data:") ? 0 : 1;
             }
         }
+
+        EXPECT_EQ (linkedClips > 0, c.linksClips);
 
         // At a phone's width, in the suite's order, one verdict shown: the buttons the address
         // names were pressed, and nothing but a table of figures scrolls sideways.
@@ -293,17 +301,30 @@ TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
 }
 
 // Every figure the report holds of a check — what it measured, its limit, its time — and its
-// finding are on the page, in the check's row, as the report writes them.
-TEST_F (CheckPage, ItsFiguresAndFindingsAreTheReports)
+// finding are on the page, in the check's row, as the report writes them; the instrument's names
+// are shown as the text they are, markup in them escaped (here the reference instrument's library
+// in a bundle whose name is markup).
+TEST_F (CheckPage, ShowsTheReportsFiguresFindingsAndNamesAsTheyAre)
 {
-    const auto result = run ({ "--check", synthOption(), referencePatch ("voices.json", R"({"fault": "keepsVoices"})"), "--html=page.html",
+    const juce::String instrument ("<b>Synth & \"Co\" <b>");
+    const auto bundle = work / (instrument + ".vst3");
+    const auto library = test::referenceSynthBundle().getChildFile ("Contents/x86_64-linux/ReferenceSynth.so");
+    ASSERT_TRUE (bundle.getChildFile ("Contents/x86_64-linux").createDirectory());
+    ASSERT_TRUE (library.createSymbolicLink (bundle.getChildFile ("Contents/x86_64-linux/" + instrument + ".so"), false));
+
+    const auto result = run ({ "--check", synthOption (bundle), referencePatch ("voices.json", R"({"fault": "keepsVoices"})"), "--html=page.html",
                                "--report=report.json" });
     ASSERT_EQ (result.exitCode, 6) << result.standardError;
     const auto report = juce::JSON::parse (work / "report.json");
 
     const auto shown = HeadlessBrowser::dumpDom (HeadlessBrowser::fileUrl (work / "page.html"), 1280, 2000);
     ASSERT_EQ (shown.exitCode, 0) << shown.standardError;
-    const auto rows = elements (juce::String (shown.standardOutput), "article");
+    const juce::String dom (shown.standardOutput);
+    const auto between = [&dom] (const char* start, const char* end) { return dom.fromFirstOccurrenceOf (start, false, false).upToFirstOccurrenceOf (end, false, false); };
+    EXPECT_EQ (markupText (between ("<h1>", "</h1>")), instrument);
+    EXPECT_EQ (markupText (between ("<dt>Bundle</dt><dd>", "</dd>")), bundle.getFullPathName());
+
+    const auto rows = elements (dom, "article");
     ASSERT_EQ (rows.size(), CheckPage::checksOf (report).size());
 
     // Each figure under a member of the report, named by its path (as the page marks its cell).
@@ -340,8 +361,9 @@ TEST_F (CheckPage, ItsFiguresAndFindingsAreTheReports)
 
         EXPECT_EQ (onPage, expected);
 
-        const auto finding = elements (row->inner, "p").at (0);
-        EXPECT_EQ (markupText (finding.inner), check[check["result"] == "passed" ? "summary" : check["result"] == "skipped" ? "reason" : check["result"].toString() == "failed" ? "failure" : "warning"].toString());
+        const std::map<juce::String, const char*> findingMember { { "passed", "summary" }, { "warning", "warning" },
+                                                                  { "failed", "failure" }, { "skipped", "reason" } };
+        EXPECT_EQ (markupText (elements (row->inner, "p").at (0).inner), check[findingMember.at (check["result"].toString())].toString());
     }
 }
 

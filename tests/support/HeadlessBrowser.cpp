@@ -7,8 +7,9 @@ namespace quorvella::test
 
 namespace
 {
-    // File pages may read other file pages (a page framing another at a phone's width reads what
-    // the framed one shows).
+    // The browser on its own profile and home folders, made for the run and deleted after it. A
+    // file page may read another file page's document (a page that frames another at a phone's
+    // width reads what the framed one shows).
     ProcessResult runBrowser (std::vector<std::string> arguments, int width, int height)
     {
         const TempFolder profile;
