@@ -3,6 +3,7 @@
 #include "CheckPageAssets.h"
 #include "CheckSuite.h"
 
+#include "analysis/RenderPlot.h"
 #include "common/JsonText.h"
 #include "common/MarkupText.h"
 
@@ -78,7 +79,8 @@ namespace
         out << "<div class=\"evidence\">\n";
 
         if (evidence.plot.isNotEmpty())
-            out << "<img class=\"plot\" src=\"" << htmlEscaped (evidence.plot) << "\" width=\"1600\" height=\"1000\" alt=\"Plot of the audio "
+            out << "<img class=\"plot\" src=\"" << htmlEscaped (evidence.plot) << "\" width=\"" << PlotLayout::width << "\" height=\""
+                << PlotLayout::height << "\" alt=\"Plot of the audio "
                 << htmlEscaped (check) << " judged: waveforms, RMS and spectrogram\">\n";
 
         for (const auto& clip : evidence.clips)

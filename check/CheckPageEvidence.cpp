@@ -1,5 +1,7 @@
 #include "CheckPageEvidence.h"
 
+#include <cstring>
+
 namespace quorvella
 {
 

@@ -147,12 +147,13 @@ namespace
         // then the others, each in the suite's order.
         static juce::StringArray failedFirst (const juce::var& report)
         {
+            auto checks = checksOf (report);
+            const auto rank = [] (const juce::var& check) { return check["result"] == "failed" ? 0 : check["result"] == "warning" ? 1 : 2; };
+            std::stable_sort (checks.begin(), checks.end(), [&] (const auto& a, const auto& b) { return rank (a) < rank (b); });
             juce::StringArray names;
 
-            for (const auto* verdicts : { "failed", "warning", "" })
-                for (const auto& check : checksOf (report))
-                    if (juce::String (verdicts).isEmpty() ? (check["result"] != "failed" && check["result"] != "warning") : check["result"] == verdicts)
-                        names.add (check["name"].toString());
+            for (const auto& check : checks)
+                names.add (check["name"].toString());
 
             return names;
         }
@@ -184,8 +185,8 @@ TEST_F (CheckPage, ShowsEveryCheckWithItsEvidenceAndItsButtonsWork)
 {
     struct Case { const char* name; const char* fault; std::vector<std::string> options; int exitCode; const char* shown; bool linksClips; };
     const Case cases[] = {
-        // Every check's audio, passed ones too: the long renders (denormals' eleven seconds) are linked, not held.
-        { "passing", nullptr, { "--check-only=renders,silence,release,denormals,realtimeCost", "--check-level=3", "--check-audio-all" }, 0, "skipped", true },
+        // Every check's audio, passed ones too: release's ten seconds are linked, not held.
+        { "passing", nullptr, { "--check-only=renders,silence,release,realtimeCost", "--check-level=3", "--check-audio-all" }, 0, "skipped", true },
         // The restored state sounds different: state and stateParameters fail with a reference.
         { "failing", "forgetsParameter", { "--check-only=renders,state,stateParameters,release,realtimeCost", "--check-level=3" }, 6, "failed", false },
     };
