@@ -96,6 +96,7 @@ namespace
         { "--list-programs", K::exact, M::any, O::first, noValue, noDefault, quotesKept, "print the loaded plugin's programs as one JSON line (render options apply), then quit" },
         { "--check",        K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
         { "--help",         K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "print this text and quit" },
+        { "--version",      K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "print the version, the framework's and the VST3 SDK's versions and the formats hosted, and quit" },
         { platform::supervisedCopyArgument, K::prefix, M::any, O::first, textValue, noDefault, quotesKept,
           "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },
 
