@@ -15,6 +15,7 @@ packages=(
     zam-plugins
     sox lame python3
     gdb
+    man-db
 )
 
 missing=()
