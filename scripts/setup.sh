@@ -15,7 +15,7 @@ packages=(
     zam-plugins
     sox lame python3
     gdb
-    man-db
+    man-db file
 )
 
 missing=()
