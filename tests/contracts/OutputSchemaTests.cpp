@@ -123,6 +123,9 @@ namespace
 
     struct ValidOutputs : OutputSchemas, testing::WithParamInterface<OutputCase> {};
 
+    // A case is shown by its name (also in the test list CTest reads), not its bytes.
+    void PrintTo (const OutputCase& c, std::ostream* out) { *out << c.name; }
+
     std::vector<OutputCase> outputCases()
     {
         const std::string chord = "--script={examples}/scripts/chord.json";
@@ -249,6 +252,8 @@ namespace
     };
 
     struct WrongOutputs : OutputSchemas, testing::WithParamInterface<WrongCase> {};
+
+    void PrintTo (const WrongCase& c, std::ostream* out) { *out << c.name; }
 
     // Where in a document the dotted path leads: the object that holds its last part.
     juce::DynamicObject* holderOf (const juce::var& document, const juce::StringArray& path)
