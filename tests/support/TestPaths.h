@@ -20,6 +20,10 @@ juce::File referenceUnicodeBundle();
 juce::File plainSynthBundle();
 juce::File examplesFolder();
 juce::File projectReadme();
+/** The JSON Schemas of the harness's outputs (schemas/ in the source tree). */
+juce::File schemasFolder();
+/** The script that validates JSON documents against one of those schemas. */
+juce::File jsonValidatorScript();
 
 /** Whether this build's harness counts a synth's allocations (the sanitizer builds' does not). */
 bool harnessCountsAllocations();
