@@ -8,6 +8,7 @@ install(TARGETS quorvella-vst3-shim LIBRARY DESTINATION lib/quorvella-harness CO
 install(FILES ${QUORVELLA_MANUAL_PAGE}.gz DESTINATION share/man/man1 COMPONENT harness)
 install(FILES ${QUORVELLA_BASH_COMPLETION} DESTINATION share/bash-completion/completions RENAME quorvella-harness COMPONENT harness)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quorvella-harness COMPONENT harness)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/schemas/ DESTINATION share/quorvella-harness/schemas COMPONENT harness)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvella-harness)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of this build folder with CPack, unpacks it into a fresh root (as
 # dpkg puts it on a machine) and runs the harness from its installed path there: its version, a
-# render, a check and a batch of the reference instrument, and a render of the bundle that names
-# its class only in Unicode, which needs the installed stand-in module. The package's control
+# render, a check and a batch of the reference instrument (their JSON held to the installed
+# schemas), and a render of the bundle that names its class only in Unicode, which needs the
+# installed stand-in module. The package's control
 # fields, its files, its manual page (rendered without a warning) and its bash completion (on a
 # table of command lines) are checked too.
 #   installed_package_test.sh BUILD_DIR REFERENCE_BUNDLE UNICODE_BUNDLE EXAMPLES_DIR VERSION
@@ -32,7 +33,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/quorvella-harness usr/lib/quorvella-harness/quorvella-vst3-shim.so \
             usr/share/man/man1/quorvella-harness.1.gz usr/share/bash-completion/completions/quorvella-harness \
-            usr/share/doc/quorvella-harness/README.md; do
+            usr/share/doc/quorvella-harness/README.md usr/share/quorvella-harness/schemas/metrics.schema.json \
+            usr/share/quorvella-harness/schemas/check-report.schema.json; do
     [ -f "$root/$file" ] || fail "the package holds no $file"
 done
 harness="$root/usr/bin/quorvella-harness"
@@ -50,6 +52,11 @@ grep -q '"passed": true' check.json || fail "the check report: $(cat check.json)
 printf '{"id": "a440", "script": "%s", "out": "a440.wav", "seconds": 0.5}\n' "$examples/scripts/a440.json" > jobs.jsonl
 expect "a batch" "$harness" "--batch=jobs.jsonl" "--synth=$reference" --jobs=1
 [ -s a440.wav ] || fail "the batch wrote no a440.wav"
+
+# The installed schemas take what the installed harness wrote.
+schemas="$root/usr/share/quorvella-harness/schemas"
+expect "the metrics against the installed schema" /usr/bin/python3 "$examples/../tests/contracts/validate_json.py" "$schemas/metrics.schema.json" chord.json
+expect "the check report against the installed schema" /usr/bin/python3 "$examples/../tests/contracts/validate_json.py" "$schemas/check-report.schema.json" check.json
 
 # A bundle naming its class only in Unicode loads through the installed stand-in module, and
 # without it does not.
