@@ -14,6 +14,7 @@ juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_U
 juce::File plainSynthBundle()         { return juce::File (QUORVELLA_PLAIN_SYNTH); }
 juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
+juce::File junitSchema()              { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("schemas/junit.xsd"); }
 
 bool harnessCountsAllocations()       { return QUORVELLA_HARNESS_COUNTS_ALLOCATIONS; }
 

@@ -20,6 +20,8 @@ juce::File referenceUnicodeBundle();
 juce::File plainSynthBundle();
 juce::File examplesFolder();
 juce::File projectReadme();
+/** The XSD of the JUnit reports the harness writes (schemas/junit.xsd in the source tree). */
+juce::File junitSchema();
 
 /** Whether this build's harness counts a synth's allocations (the sanitizer builds' does not). */
 bool harnessCountsAllocations();
