@@ -13,7 +13,7 @@ packages=(
     googletest libgtest-dev
     xvfb xauth x11-utils
     zam-plugins
-    sox lame python3
+    sox lame python3 libxml2-utils
     gdb
 )
 
