@@ -13,7 +13,7 @@ packages=(
     googletest libgtest-dev
     xvfb xauth x11-utils
     zam-plugins
-    sox lame python3 python3-jsonschema
+    sox lame python3 python3-jsonschema libxml2-utils
     gdb
     man-db file
 )
