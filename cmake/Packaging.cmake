@@ -19,8 +19,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Hosts one VST3 or LV2 instrument plugin and exerc
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Live audio goes through a JACK server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jackd2")
+# Live audio goes through a JACK server; the window sets its text in DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "jackd2, fonts-dejavu-core")
 # The harness's own files only: not what the frameworks it builds would install.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};harness;/")
 include(CPack)

@@ -21,12 +21,12 @@ expect() { local what="$1"; shift; "$@" > "$work/last.out" 2> "$work/last.err" |
 deb="$work/package/quorvella-harness_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "FAIL: no $deb" >&2; ls "$work/package" >&2; exit 1; }
 
-# The control fields: its libraries found by dpkg-shlibdeps, JACK recommended.
+# The control fields: its libraries found by dpkg-shlibdeps, JACK and the window's font recommended.
 depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libc6 libstdc++6 libasound2; do
     [[ "$depends" == *"$library"* ]] || fail "Depends names no $library: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = jackd2 ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "jackd2, fonts-dejavu-core" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 
 root="$work/root"
