@@ -1,6 +1,7 @@
 #include "CommandModes.h"
 
 #include "CommandEnvironment.h"
+#include "VersionText.h"
 
 #include "common/CommandLineOptions.h"
 #include "common/ConsoleOutput.h"
@@ -38,6 +39,18 @@ namespace
         }
     };
 
+    class VersionCommand final : public Command
+    {
+    public:
+        int run (const juce::String&, ConsoleOutput& console) override
+        {
+            for (const auto& line : versionLines())
+                console.printLine (line);
+
+            return ExitCodes::succeeded;
+        }
+    };
+
     // A mode's option is an exact one, or one with a value ("--batch=JOBS.jsonl").
     bool isGiven (const OptionReader& given, const CommandMode& mode)
     {
@@ -49,9 +62,15 @@ namespace
         return std::make_unique<HelpCommand>();
     }
 
+    std::unique_ptr<Command> parseVersionCommand (const juce::StringArray&)
+    {
+        return std::make_unique<VersionCommand>();
+    }
+
     // The check suite supervises each of its checks itself, and a batch its workers.
     const CommandMode commandModes[] = {
         { "--help",          parseHelpCommand,         "",                  false },
+        { "--version",       parseVersionCommand,      "",                  false },
         { "--render-live",   parseLiveRenderCommand,   "render-live",       false },
         { "--batch=",        parseBatchCommand,        "Batch",             true },
         { "--render",        parseRenderCommand,       renderMessagePrefix, false },
@@ -78,7 +97,7 @@ juce::StringArray ignoredModeWarnings (const CommandMode& chosen, const juce::St
     juce::StringArray warnings;
     const OptionReader given (tokens, OptionMode::any);
 
-    if (juce::String (chosen.option) == "--help")
+    if (juce::String (chosen.option) == "--help" || juce::String (chosen.option) == "--version")
         return warnings;
 
     for (const auto& mode : commandModes)

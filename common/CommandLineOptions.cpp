@@ -96,6 +96,7 @@ namespace
         { "--list-programs", K::exact, M::any, O::first, noValue, noDefault, quotesKept, "print the loaded plugin's programs as one JSON line (render options apply), then quit" },
         { "--check",        K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "run the instrument check suite on the synth (render options apply), then quit" },
         { "--help",         K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "print this text and quit" },
+        { "--version",      K::exact,  M::any, O::first, noValue, noDefault, quotesKept, "print the version, the framework's and the VST3 SDK's versions and the formats hosted, and quit" },
         { platform::supervisedCopyArgument, K::prefix, M::any, O::first, textValue, noDefault, quotesKept,
           "PARENT:PIPE:ROLE, the harness's own first argument for a copy it starts; taken off before the others are read" },
 
@@ -196,52 +197,6 @@ namespace
 
         return value;
     }
-
-    juce::String placeholder (ValueType type)
-    {
-        switch (type)
-        {
-            case ValueType::text:    return "<text>";
-            case ValueType::path:    return "<path>";
-            case ValueType::number:  return "<number>";
-            case ValueType::integer: return "<integer>";
-            case ValueType::none:    break;
-        }
-
-        return {};
-    }
-
-    // The row's help, then the values it allows and its default: "sample rate: a whole number
-    // of Hz from 8000 to 384000; default 48000", "event script; default: no events".
-    juce::String helpText (const OptionSpec& option)
-    {
-        juce::String line (option.help);
-
-        if (const auto allowed = allowedValues (option.value); allowed.isNotEmpty())
-            line << ": " << allowed;
-
-        if (option.byDefault.value != nullptr)
-            line << "; default " << option.byDefault.value;
-        else if (option.byDefault.words != nullptr)
-            line << "; default: " << option.byDefault.words;
-
-        return line;
-    }
-
-    juce::String heading (OptionMode mode)
-    {
-        switch (mode)
-        {
-            case OptionMode::any:        return "Modes (in any position; without one the window opens):";
-            case OptionMode::render:     return "Offline render (--render):";
-            case OptionMode::check:      return "Check suite (--check; the render options --synth=, --plugin=, --patch=, --param=, --timeout= and --junit= apply):";
-            case OptionMode::batch:      return "Batch (--batch=; the render options apply to every job, a job's own members win; --timeout= limits each job):";
-            case OptionMode::liveRender: return "Live render (--render-live):";
-            case OptionMode::window:     return "Window mode, its device commands in command-line order:";
-        }
-
-        return {};
-    }
 }
 
 const std::vector<OptionSpec>& optionTable()
@@ -267,6 +222,52 @@ const OptionSpec* findOption (OptionMode mode, const juce::String& name)
     return nullptr;
 }
 
+juce::String placeholderOf (ValueType type)
+{
+    switch (type)
+    {
+        case ValueType::text:    return "<text>";
+        case ValueType::path:    return "<path>";
+        case ValueType::number:  return "<number>";
+        case ValueType::integer: return "<integer>";
+        case ValueType::none:    break;
+    }
+
+    return {};
+}
+
+// The row's help, then the values it allows and its default: "sample rate: a whole number
+// of Hz from 8000 to 384000; default 48000", "event script; default: no events".
+juce::String helpLineOf (const OptionSpec& option)
+{
+    juce::String line (option.help);
+
+    if (const auto allowed = allowedValues (option.value); allowed.isNotEmpty())
+        line << ": " << allowed;
+
+    if (option.byDefault.value != nullptr)
+        line << "; default " << option.byDefault.value;
+    else if (option.byDefault.words != nullptr)
+        line << "; default: " << option.byDefault.words;
+
+    return line;
+}
+
+juce::String headingOf (OptionMode mode)
+{
+    switch (mode)
+    {
+        case OptionMode::any:        return "Modes (in any position; without one the window opens):";
+        case OptionMode::render:     return "Offline render (--render):";
+        case OptionMode::check:      return "Check suite (--check; the render options --synth=, --plugin=, --patch=, --param=, --timeout= and --junit= apply):";
+        case OptionMode::batch:      return "Batch (--batch=; the render options apply to every job, a job's own members win; --timeout= limits each job):";
+        case OptionMode::liveRender: return "Live render (--render-live):";
+        case OptionMode::window:     return "Window mode, its device commands in command-line order:";
+    }
+
+    return {};
+}
+
 juce::String modeName (OptionMode mode)
 {
     switch (mode)
@@ -286,7 +287,7 @@ juce::StringArray usageLines()
 {
     constexpr int nameColumn = 36;
 
-    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --check | --batch=JOBS.jsonl | --help] [options]",
+    juce::StringArray lines { "Usage: quorvella-harness [--render | --render-live | --check | --batch=JOBS.jsonl | --help | --version] [options]",
                               "Options are case-sensitive; a prefix option's value is everything after its first \"=\"; "
                               "unknown options are ignored." };
     std::optional<OptionMode> currentMode;
@@ -296,12 +297,12 @@ juce::StringArray usageLines()
         if (currentMode != option.mode)
         {
             lines.add ({});
-            lines.add (heading (option.mode));
+            lines.add (headingOf (option.mode));
             currentMode = option.mode;
         }
 
-        const auto name = juce::String (option.name) + placeholder (option.value.type);
-        lines.add ("  " + name.paddedRight (' ', nameColumn - 3) + " " + helpText (option));
+        const auto name = juce::String (option.name) + placeholderOf (option.value.type);
+        lines.add ("  " + name.paddedRight (' ', nameColumn - 3) + " " + helpLineOf (option));
     }
 
     return lines;

@@ -57,6 +57,16 @@ juce::String modeName (OptionMode);
 /** The text --help prints: the options grouped by mode, each with its value and one-line help. */
 juce::StringArray usageLines();
 
+/** What --help prints after an option's name for its value: "<path>", "<number>"...; empty for none. */
+juce::String placeholderOf (ValueType);
+
+/** An option's line of --help after its name: its help, the values it allows and its default
+    ("sample rate: a whole number of Hz from 8000 to 384000; default 48000"). */
+juce::String helpLineOf (const OptionSpec&);
+
+/** The heading --help prints above a mode's options ("Offline render (--render):"). */
+juce::String headingOf (OptionMode);
+
 /** The row's default as README's option table gives it: its value, or its words; empty for none. */
 juce::String defaultWords (const OptionSpec&);
 

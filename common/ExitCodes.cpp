@@ -7,6 +7,7 @@ const std::vector<ExitCodeMeaning>& exitCodeTable()
 {
     static const std::vector<ExitCodeMeaning> table {
         { "`--help`", { ExitCodes::succeeded }, "the usage text was printed" },
+        { "`--version`", { ExitCodes::succeeded }, "the version lines were printed" },
         { "`--list-plugins`, `--list-params`, `--list-programs`", { ExitCodes::succeeded }, "the JSON line was printed" },
         { "`--list-plugins`, `--list-params`, `--list-programs`", { ExitCodes::synthNotLoaded }, "the bundle holds no plugin (class), or the synth could not be loaded" },
         { "`--list-plugins`, `--list-params`, `--list-programs`", { ExitCodes::notDone }, "the `--preset=` file could not be loaded" },

@@ -25,7 +25,12 @@ namespace
        #else
         constexpr const char* fileName = "quorvella-vst3-shim.so";
        #endif
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
+        // Beside the executable in a build folder; in lib/quorvella-harness/ beside its bin/
+        // where it is installed.
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto beside = executable.getSiblingFile (fileName);
+        const auto installed = executable.getParentDirectory().getSiblingFile ("lib").getChildFile ("quorvella-harness").getChildFile (fileName);
+        return beside.existsAsFile() || ! installed.existsAsFile() ? beside : installed;
     }
 
     class StandIns

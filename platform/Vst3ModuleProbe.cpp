@@ -7,6 +7,7 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/vsttypes.h>
 
 #include <cstring>
 #include <optional>
@@ -112,6 +113,12 @@ bool vst3NamesClassesOnlyInUnicode (const juce::File& bundle)
         return false;
 
     return classNamingOf (Vst3Module (library.getFullPathName().toStdString())) == ClassNaming::unicodeOnly;
+}
+
+juce::String hostedVst3SdkVersion()
+{
+    // The SDK names itself "VST 3.7.2".
+    return juce::String (kVstVersionString).fromFirstOccurrenceOf ("VST ", false, false);
 }
 
 } // namespace quorvella::platform

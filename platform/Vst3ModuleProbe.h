@@ -21,4 +21,7 @@ juce::String vst3ModuleProblem (const juce::File& bundle);
     the module too: for a bundle in which a host found no class. */
 bool vst3NamesClassesOnlyInUnicode (const juce::File& bundle);
 
+/** The version of the VST3 SDK whose interfaces the harness hosts plugins through: "3.7.2". */
+juce::String hostedVst3SdkVersion();
+
 } // namespace quorvella::platform

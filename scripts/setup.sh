@@ -13,9 +13,10 @@ packages=(
     googletest libgtest-dev
     xvfb xauth x11-utils
     zam-plugins
-    sox lame python3
+    sox lame python3 python3-jsonschema libxml2-utils
     chromium
     gdb
+    man-db file
 )
 
 missing=()

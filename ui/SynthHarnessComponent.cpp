@@ -18,6 +18,11 @@ namespace
     constexpr int midiRescanEveryTicks = 60; // 3 s
     constexpr int screenshotDelayMs = 500;
 
+    // The window's text face, the same on every machine that has it (the set-up installs it):
+    // the framework would take the first installed of its own list, which puts Liberation Sans
+    // (a browser's dependency) before it.
+    constexpr const char* textTypeface = "DejaVu Sans";
+
     // The window's copy of the located synthesizer, found the first time it is asked for.
     const juce::String& windowSynthPath()
     {
@@ -57,6 +62,7 @@ SynthHarnessComponent::SynthHarnessComponent (const juce::String& screenshotTarg
 {
     keyboard = std::make_unique<juce::MidiKeyboardComponent> (engine->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard);
     keyboard->setAvailableRange (36, 96);
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (textTypeface);
     keyboard->setKeyWidth (18.0f);
     keyboard->clearKeyMappings();
     keyboard->setWantsKeyboardFocus (false);

@@ -9,6 +9,7 @@ namespace quorvella
 {
 
 using HelpCommand = test::HarnessProcess;
+using VersionCommand = test::HarnessProcess;
 using ModeSelection = test::HarnessProcess;
 
 TEST_F (HelpCommand, PrintsTheUsageInAnyModeAndWritesNothing)
@@ -48,6 +49,40 @@ TEST_F (HelpCommand, OnlyTheExactTokenAsksForHelp)
         EXPECT_EQ (result.standardError, "RenderRunner: failed to load synth plugin\n"
                                          "RenderRunner: missing.vst3: there is no such file or folder\n") << notHelp;
     }
+}
+
+// Wherever it stands and whatever else is given, and without a display, --version prints the
+// project's version and what the build hosts with, and touches nothing: a synth that is not
+// there is not looked for, no window is opened, no file written.
+TEST_F (VersionCommand, PrintsTheVersionInAnyModeAndTouchesNothing)
+{
+    const std::vector<std::vector<std::string>> commandLines = {
+        { "--version" },
+        { "--render", "--synth=missing.vst3", "--version" },
+        { "--check", "--version", "--synth=missing.vst3" },
+        { "--version", "--batch=missing.jsonl" },
+        { "--test-mode", "--screenshot=shot.png", "--version" },
+    };
+
+    for (const auto& arguments : commandLines)
+    {
+        const auto result = run (arguments, { { "DISPLAY", std::nullopt } });
+        SCOPED_TRACE (arguments.front());
+        const auto lines = juce::StringArray::fromLines (juce::String (result.standardOutput).trimEnd());
+
+        EXPECT_EQ (result.exitCode, 0);
+        ASSERT_EQ (lines.size(), 4) << result.standardOutput;
+        EXPECT_EQ (lines[0], "quorvella-harness " QUORVELLA_PROJECT_VERSION);
+        EXPECT_TRUE (lines[1].startsWith ("JUCE 7.")) << lines[1];
+        EXPECT_TRUE (lines[2].startsWith ("VST3 SDK 3.")) << lines[2];
+        EXPECT_EQ (lines[3], "hosts VST3 and LV2 plugins");
+        EXPECT_EQ (result.standardError, "");
+        EXPECT_EQ (work.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // --help wins, as it does over every mode.
+    const auto both = run ({ "--version", "--help" });
+    EXPECT_TRUE (juce::String (both.standardOutput).startsWith (usageLines()[0])) << both.standardOutput;
 }
 
 // The two render modes keep their meaning whatever else is given; a mode added beside them is

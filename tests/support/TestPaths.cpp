@@ -14,6 +14,8 @@ juce::File referenceUnicodeBundle()   { return juce::File (QUORVELLA_REFERENCE_U
 juce::File plainSynthBundle()         { return juce::File (QUORVELLA_PLAIN_SYNTH); }
 juce::File examplesFolder()           { return juce::File (QUORVELLA_EXAMPLES_DIR); }
 juce::File projectReadme()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("README.md"); }
+juce::File schemasFolder()            { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("schemas"); }
+juce::File jsonValidatorScript()      { return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("tests/contracts/validate_json.py"); }
 
 juce::File testOutputFolder()
 {

@@ -20,6 +20,10 @@ juce::File referenceUnicodeBundle();
 juce::File plainSynthBundle();
 juce::File examplesFolder();
 juce::File projectReadme();
+/** The JSON Schemas of the harness's outputs (schemas/ in the source tree). */
+juce::File schemasFolder();
+/** The script that validates JSON documents against one of those schemas. */
+juce::File jsonValidatorScript();
 
 /** The folder below the build folder where tests leave what a person may want to look at
     afterwards (a page's screenshot); made when asked for. */
