@@ -3,6 +3,7 @@
 #include "check/CheckRegistry.h"
 #include "common/CommandLineOptions.h"
 #include "common/ExitCodes.h"
+#include "common/HarnessVersion.h"
 
 namespace quorvella
 {
@@ -90,7 +91,7 @@ juce::String roffText (const juce::String& text)
 juce::String manualPage()
 {
     juce::StringArray page {
-        ".TH QUORVELLA\\-HARNESS 1 \"\" \"quorvella\\-harness " QUORVELLA_VERSION "\" \"User Commands\"",
+        ".TH QUORVELLA\\-HARNESS 1 \"\" \"quorvella\\-harness " + roffText (harnessVersion()) + "\" \"User Commands\"",
         ".SH NAME",
         "quorvella\\-harness \\- host an instrument plugin and render, check, compare and batch it",
         ".SH SYNOPSIS",

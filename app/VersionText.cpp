@@ -1,5 +1,6 @@
 #include "VersionText.h"
 
+#include "common/HarnessVersion.h"
 #include "platform/Vst3ModuleProbe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,7 @@ juce::StringArray versionLines()
     formats.add ("LV2");
    #endif
 
-    return { juce::String ("quorvella-harness ") + QUORVELLA_VERSION,
+    return { "quorvella-harness " + harnessVersion(),
              "JUCE " + juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." + juce::String (JUCE_BUILDNUMBER),
              "VST3 SDK " + platform::hostedVst3SdkVersion(),
              "hosts " + formats.joinIntoString (" and ") + " plugins" };

@@ -4,6 +4,7 @@
 #include "CheckPageEvidence.h"
 
 #include "common/FileReplacement.h"
+#include "common/HarnessVersion.h"
 
 namespace quorvella
 {
@@ -17,7 +18,7 @@ bool writeCheckPage (const juce::File& page, const juce::var& report, double sui
             if (check["audio"].isObject())
                 evidence[check["name"].toString()] = checkPageEvidence (check["audio"], page.getParentDirectory());
 
-    const CheckPageFacts facts { QUORVELLA_HARNESS_VERSION, juce::Time::getCurrentTime().toISO8601 (true),
+    const CheckPageFacts facts { harnessVersion(), juce::Time::getCurrentTime().toISO8601 (true),
                                  juce::SystemStats::getComputerName(), suiteSeconds };
     return replaceFileWithText (page, formatCheckPage (report, facts, evidence));
 }

@@ -1,0 +1,12 @@
+#include "HarnessVersion.h"
+#include "HarnessVersionNumber.h"
+
+namespace quorvella
+{
+
+juce::String harnessVersion()
+{
+    return QUORVELLA_VERSION;
+}
+
+} // namespace quorvella
