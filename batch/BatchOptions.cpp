@@ -8,6 +8,11 @@
 namespace quorvella
 {
 
+std::vector<OutputTarget> BatchOptions::reports() const
+{
+    return { { "--batch-report=", reportPath }, { "--junit=", junitPath }, { "--html=", pagePath } };
+}
+
 BatchOptions parseBatchOptions (const juce::StringArray& tokens)
 {
     const OptionReader any (tokens, OptionMode::any), given (tokens, OptionMode::batch), render (tokens, OptionMode::render);
@@ -22,9 +27,11 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     options.reportPath = given.textOrDefault ("--batch-report=");
     options.resume = given.isGiven ("--resume");
     options.junitPath = given.textOrDefault ("--junit=");
+    options.pagePath = given.textOrDefault ("--html=");
 
+    // An option of both modes is the batch's own, not its jobs'.
     for (const auto& token : tokens)
-        if (findOptionForToken (OptionMode::render, token) != nullptr && ! token.startsWith ("--junit="))
+        if (findOptionForToken (OptionMode::render, token) != nullptr && findOptionForToken (OptionMode::batch, token) == nullptr)
             options.renderOptions.add (token);
 
     if (options.jobsPath.isEmpty())
@@ -50,11 +57,11 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     if (const auto refusal = readTimeLimit (render).refusal)
         options.refusals.add (*refusal);
 
-    if (const auto clash = outputsNamingOneFile ({ { "--batch-report=", options.reportPath }, { "--junit=", options.junitPath } }))
+    if (const auto clash = outputsNamingOneFile (options.reports()))
         options.refusals.add (*clash);
 
     // A report written over the jobs file would lose the jobs (and --resume the batch).
-    for (const auto& [option, path] : { OutputTarget { "--batch-report=", options.reportPath }, OutputTarget { "--junit=", options.junitPath } })
+    for (const auto& [option, path] : options.reports())
         if (options.jobsPath.isNotEmpty() && outputsNamingOneFile ({ { "--batch=", options.jobsPath }, { option, path } }))
             options.refusals.add (option + " names the jobs file " + path + ": a report needs a file of its own");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchJobs.h"
+#include "common/OutputTargets.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,17 +18,22 @@ struct BatchOptions
     bool resume = false;
     std::optional<Shard> shard;
     juce::String junitPath;                 // the batch's JUnit report
+    juce::String pagePath;                  // the batch's "--html=" page
     juce::StringArray renderOptions;        // the command line's render options: every job's, before its own
+
+    /** The batch's own outputs, each with its option ("--batch-report=", path); an empty path is
+        one not written. */
+    std::vector<OutputTarget> reports() const;
 
     /** One message for each value that was refused; the batch must not start while there are any. */
     juce::StringArray refusals;
 };
 
 /** Fills the options from "--batch=" and the batch mode's rows of the option table
-    (common/CommandLineOptions.cpp); the render mode's options but "--junit=" (which is the
-    batch's) are kept for the jobs. Refused: a value its row refuses (the time limit's too), a
-    shard that is not I/N, "--resume" without a report to resume from, the report and the JUnit
-    report naming one file, and either naming the jobs file. */
+    (common/CommandLineOptions.cpp); the render mode's options but those the batch mode has a row
+    of its own for ("--junit=", which is the batch's) are kept for the jobs. Refused: a value its
+    row refuses (the time limit's too), a shard that is not I/N, "--resume" without a report to
+    resume from, two of the batch's reports naming one file, and one naming the jobs file. */
 BatchOptions parseBatchOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

@@ -72,7 +72,7 @@ BatchPlan planBatch (const std::vector<JobLine>& lines, const BatchOptions& batc
     if (batch.jobsPath.isNotEmpty())
         writers.emplace (fileKey (batch.jobsPath), "is the jobs file");
 
-    for (const auto& path : { batch.reportPath, batch.junitPath })
+    for (const auto& [option, path] : batch.reports())
         if (path.isNotEmpty())
             writers.emplace (fileKey (path), "is also written by the batch's reports");
 

@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include "BatchPageFile.h"
 #include "BatchPlan.h"
 #include "BatchWorker.h"
 #include "common/ConsoleOutput.h"
@@ -332,14 +333,15 @@ namespace
         bool startedAWorker = false;
     };
 
-    // Locks the batch's reports for its whole run (two batches writing one report at once would
-    // take turns rewriting it, each with its own lines alone): a lock file ".NAME.quorvella-lock"
+    // Locks the batch's reports and page for its whole run (two batches writing one report at
+    // once would take turns rewriting it, each with its own lines alone): a lock file ".NAME.quorvella-lock"
     // beside the file each names (links followed), which goes when the batch ends. A report that
     // is a device or a pipe, or beside which no file can be made, is not locked. The refusal
     // when another batch holds one.
     std::optional<juce::String> lockReports (const BatchOptions& options, std::vector<std::unique_ptr<platform::FileLock>>& locks)
     {
-        for (const auto& [path, report] : { std::pair { options.reportPath, "batch report" }, std::pair { options.junitPath, "JUnit report" } })
+        for (const auto& [path, report] : { std::pair { options.reportPath, "batch report" }, std::pair { options.junitPath, "JUnit report" },
+                                            std::pair { options.pagePath, "HTML page" } })
         {
             if (path.isEmpty())
                 continue;
@@ -498,8 +500,18 @@ int BatchRunner::run()
         && ! replaceFileWithText (resolvePath (options.junitPath), formatJUnitReport ("quorvella.batch", junitCases (results))))
         notWritten ("could not write JUnit report " + options.junitPath);
 
-    console.printLine (summaryLine (results, { exitCode, (nowMs() - started) / 1000.0, figures.started.load(), figures.replaced.load(),
-                                               static_cast<double> (figures.largestMemory.load()) / (1024.0 * 1024.0) }));
+    // The page holds the summary line as printed: written, it leaves the exit code as it is.
+    BatchFigures summary { exitCode, (nowMs() - started) / 1000.0, figures.started.load(), figures.replaced.load(),
+                           static_cast<double> (figures.largestMemory.load()) / (1024.0 * 1024.0) };
+
+    if (options.pagePath.isNotEmpty()
+        && ! writeBatchPage (resolvePath (options.pagePath), options.jobsPath, results, summaryLine (results, summary)))
+    {
+        notWritten ("could not write HTML page " + options.pagePath);
+        summary.exitCode = exitCode;
+    }
+
+    console.printLine (summaryLine (results, summary));
 
     // The job lines and the summary went to the process's standard output, which the console
     // writes through the C library: a write that failed there (a full disk, a device that takes

@@ -6,6 +6,7 @@
 #include "analysis/RenderPlot.h"
 #include "common/JsonText.h"
 #include "common/MarkupText.h"
+#include "common/PageStyle.h"
 
 namespace quorvella
 {
@@ -137,7 +138,7 @@ juce::String formatCheckPage (const juce::var& report, const CheckPageFacts& fac
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Checks of " << instrument << ": " << (passed ? "passed" : "failed") << "</title>\n"
-        << "<style>\n" << checkPageStyle() << "</style>\n</head>\n<body>\n"
+        << "<style>\n" << pageBaseStyle() << checkPageStyle() << "</style>\n</head>\n<body>\n"
         << "<header>\n<h1>" << instrument
         << (report["plugin"].isString() ? " <span class=\"class\">" + pluginClass + "</span>" : juce::String()) << "</h1>\n"
         << "<p class=\"outcome " << (passed ? "v-passed" : "v-failed") << "\">" << (passed ? "The suite passed" : "The suite failed")

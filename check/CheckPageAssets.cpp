@@ -5,13 +5,7 @@ namespace quorvella
 
 const char* checkPageStyle()
 {
-    return R"CSS(:root { --passed: #1d7a43; --warning: #8a5a00; --failed: #b3261e; --skipped: #5b6472;
-        --text: #1e2530; --muted: #5b6472; --rule: #d5dbe3; --panel: #f4f6f9; --accent: #2f6bff; }
-* { box-sizing: border-box; }
-html { -webkit-text-size-adjust: 100%; }
-body { margin: 0 auto; max-width: 1240px; padding: 16px; color: var(--text); background: #fff;
-       font: 15px/1.45 "DejaVu Sans", system-ui, sans-serif; overflow-wrap: anywhere; }
-h1 { font-size: 1.5rem; margin: 0 0 4px; }
+    return R"CSS(h1 { font-size: 1.5rem; margin: 0 0 4px; }
 h1 .class { font-weight: normal; color: var(--muted); font-size: 1rem; }
 .outcome { font-weight: bold; margin: 0 0 8px; }
 .facts { display: flex; flex-wrap: wrap; gap: 4px 24px; margin: 0 0 12px; }
@@ -27,10 +21,6 @@ h1 .class { font-weight: normal; color: var(--muted); font-size: 1rem; }
 nav { display: flex; flex-wrap: wrap; gap: 8px 24px; margin: 0 0 12px; position: sticky; top: 0; background: #fff;
       padding: 8px 0; border-bottom: 1px solid var(--rule); z-index: 1; }
 nav [role=group] { display: flex; flex-wrap: wrap; gap: 4px; }
-button { font: inherit; padding: 4px 12px; border: 1px solid var(--rule); border-radius: 6px; background: var(--panel);
-         color: var(--text); cursor: pointer; }
-button[aria-pressed=true] { background: var(--accent); border-color: var(--accent); color: #fff; }
-button:focus-visible { outline: 3px solid var(--accent); outline-offset: 2px; }
 .check { border: 1px solid var(--rule); border-left: 8px solid var(--c); border-radius: 6px; padding: 8px 12px; margin: 0 0 8px; }
 .check[hidden], #none-shown[hidden] { display: none; }
 .line { display: grid; grid-template-columns: 6.5em 11em minmax(0, 1fr) 5.5em; gap: 4px 12px; align-items: baseline; }

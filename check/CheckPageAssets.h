@@ -5,7 +5,7 @@
 namespace quorvella
 {
 
-/** The check page's style sheet: one column of checks that reads at a desktop's width and at a
+/** The check page's own style sheet, after the pages' shared one (common/PageStyle.h): one column of checks that reads at a desktop's width and at a
     phone's (only a table of figures scrolls sideways, inside its own wrapper), each verdict in a
     colour of its own beside its word. */
 const char* checkPageStyle();

@@ -153,6 +153,7 @@ namespace
         { "--resume",        K::exact,  M::batch, O::first, noValue, noDefault, quotesKept, "with --batch-report=: keep the jobs that report says rendered (same options, outputs still there) instead of rendering them again" },
         { "--shard=",        K::prefix, M::batch, O::last,  textValue,    noDefault, quotesKept, "I/N: only every N-th job of the file, from the I-th (counted from 0)" },
         { "--junit=",        K::prefix, M::batch, O::last,  pathValue,    noDefault, quotesKept, "JUnit XML report of the batch, one test case per job" },
+        { "--html=",         K::prefix, M::batch, O::last,  pathValue,    noDefault, quotesKept, "self-contained HTML page of the batch: the summary and a row per job, sortable, filterable and paged" },
 
         { "--synth=",        K::prefix, M::liveRender, O::first, pathValue, inWords ("the located synthesizer"), quotesStripped, "VST3 bundle, LV2 bundle folder or lv2:URI to load" },
         { "--patch=",        K::prefix, M::liveRender, O::first, pathValue, noDefault, quotesStripped, "patch file applied after loading" },

@@ -32,4 +32,9 @@ juce::String htmlEscaped (const juce::String& text)
                                 .replace ("\"", "&quot;").replace ("'", "&#39;");
 }
 
+juce::String scriptSafeJson (const juce::String& json)
+{
+    return markupSafeText (json).replace ("<", "\\u003c");
+}
+
 } // namespace quorvella

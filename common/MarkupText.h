@@ -17,4 +17,10 @@ juce::String markupSafeText (const juce::String& text);
     with &, <, >, " and ' written as character references. */
 juce::String htmlEscaped (const juce::String& text);
 
+/** JSON text as the content of a <script type="application/json"> element: every "<" written as
+    the JSON escape \u003c (outside a string JSON has none), so that no text the JSON holds can
+    end the element or open a comment, and the characters markupSafeText replaces replaced. The
+    page reads back the same value with JSON.parse. */
+juce::String scriptSafeJson (const juce::String& json);
+
 } // namespace quorvella
