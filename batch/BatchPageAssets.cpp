@@ -147,7 +147,7 @@ const char* batchPageScript()
         } else {
             var list = element("ul", "outputs");
             members.forEach(function (member) {
-                var li = element("li", null, member + ": "), link = element("a", null, item.links[member]);
+                var li = element("li", null, member + ": "), link = element("a", null, item.job.outputs[member]);
                 link.href = addressOf(item.links[member]);
                 link.setAttribute("data-output", member);
                 li.appendChild(link);

@@ -2,6 +2,7 @@
 // files it writes, the jobs refused for clashing, the shard's part and the jobs --resume keeps;
 // and how the results add up to the batch's exit code.
 
+#include "batch/BatchOptions.h"
 #include "batch/BatchPlan.h"
 
 #include "common/ExitCodes.h"
@@ -60,6 +61,7 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
     auto options = batchWith ({});
     options.jobsPath = "jobs.jsonl";
     options.reportPath = "report.jsonl";
+    options.pagePath = "page.html";
 
     const auto plan = planBatch (readJobLines (R"({"id": "a", "out": "a.wav"}
 {"id": "b", "out": "b.wav", "metrics": "a.wav"}
@@ -67,20 +69,22 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
 {"id": "d", "out": "d.wav", "timeout": 0}
 {"id": "e"}
 {"id": "f"}
-{"id": "g", "out": "g.wav", "metrics": "./jobs.jsonl"})"),
+{"id": "g", "out": "g.wav", "metrics": "./jobs.jsonl"}
+{"id": "h", "out": "h.wav", "compare": "r.wav", "compareReport": "page.html"})"),
                                  options, {});
 
     ASSERT_EQ (plan.toRender.size(), 2u);
     EXPECT_EQ (plan.toRender[0].job.id, "a");
     EXPECT_EQ (plan.toRender[1].job.id, "e");
 
-    ASSERT_EQ (plan.settled.size(), 5u);
+    ASSERT_EQ (plan.settled.size(), 6u);
     const std::pair<const char*, const char*> refused[] = {
         { "b", "its --metrics= file a.wav is also written by line 1" },
         { "c", "its --plot= file report.jsonl is also written by the batch's reports" },
         { "d", "RenderRunner: invalid --timeout= value 0: the time limit must be a positive number of seconds" },
         { "f", "its --out= file tasks/agent-results/agent-render.wav is also written by line 5" },
         { "g", "its --metrics= file ./jobs.jsonl is the jobs file" },
+        { "h", "its --compare-report= file page.html is also written by the batch's reports" },
     };
 
     for (size_t i = 0; i < std::size (refused); ++i)
@@ -89,6 +93,17 @@ TEST (BatchPlan, JobsThatWriteAnotherJobsFileOrTheReportsAreRefused)
         EXPECT_EQ (plan.settled[i].exitCode, ExitCodes::notDone);
         EXPECT_EQ (plan.settled[i].messages, juce::StringArray (refused[i].second));
     }
+}
+
+// The render options of the command line are every job's, but those the batch has a row of its
+// own for: its JUnit report and its page are the batch's, not its jobs'.
+TEST (BatchPlan, TheBatchsOwnOutputsAreNotItsJobs)
+{
+    const auto options = parseBatchOptions ({ "--batch=jobs.jsonl", "--seconds=1", "--junit=batch.xml", "--html=batch.html", "--out=a.wav", "--batch-report=r.jsonl" });
+    EXPECT_EQ (options.renderOptions, juce::StringArray ({ "--seconds=1", "--out=a.wav" }));
+    EXPECT_EQ (options.junitPath, "batch.xml");
+    EXPECT_EQ (options.pagePath, "batch.html");
+    EXPECT_TRUE (options.refusals.isEmpty());
 }
 
 // A member's value is read as the command line's option reads it, a string as its text and a

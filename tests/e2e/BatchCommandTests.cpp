@@ -420,6 +420,8 @@ TEST_F (Batch, RefusedOptionsStopTheBatchBeforeAnythingRenders)
         { { "--batch=latin1.jsonl" }, "Batch: could not read jobs file latin1.jsonl: it is not UTF-8 text\n" },
         { { "--batch=jobs.jsonl", "--batch-report=jobs.jsonl" }, "Batch: --batch-report= names the jobs file jobs.jsonl: a report needs a file of its own\n" },
         { { "--batch=jobs.jsonl", "--junit=./jobs.jsonl" }, "Batch: --junit= names the jobs file ./jobs.jsonl: a report needs a file of its own\n" },
+        { { "--batch=jobs.jsonl", "--junit=p", "--html=./p" }, "Batch: --junit= and --html= both name ./p\n" },
+        { { "--batch=jobs.jsonl", "--html=jobs.jsonl" }, "Batch: --html= names the jobs file jobs.jsonl: a report needs a file of its own\n" },
         { { "--batch=jobs.jsonl", "--batch-report=latin1.jsonl", "--resume" },
           "Batch: could not read batch report latin1.jsonl to resume from: it is not UTF-8 text\n" },
     };
@@ -446,7 +448,7 @@ TEST_F (Batch, ASecondBatchIsRefusedTheReportsTheFirstIsWriting)
     const auto hanging = jobsFile ({ job ("hang", faultMember ("hang")) });
     const auto quick = jobsFile ({ job ("quick", "\"seconds\": 0.2") }, "quick.jsonl");
     ASSERT_TRUE ((work / "report.xml").createSymbolicLink (work / "link.xml", true));
-    auto first = start ({ hanging, synthOption(), "--batch-report=report.jsonl", "--junit=report.xml" });
+    auto first = start ({ hanging, synthOption(), "--batch-report=report.jsonl", "--junit=report.xml", "--html=page.html" });
 
     // The first batch's job has begun writing: the batch holds its reports from before that.
     ASSERT_TRUE (test::waitUntil ([&] { return (work / "renders").findChildFiles (juce::File::findFiles, false, "*.tmp").size() == 1; }, 30000));
@@ -455,6 +457,7 @@ TEST_F (Batch, ASecondBatchIsRefusedTheReportsTheFirstIsWriting)
         { "--batch-report=report.jsonl", "Batch: another batch is writing the batch report report.jsonl: each batch needs reports of its own\n" },
         { "--junit=./report.xml", "Batch: another batch is writing the JUnit report ./report.xml: each batch needs reports of its own\n" },
         { "--junit=link.xml", "Batch: another batch is writing the JUnit report link.xml: each batch needs reports of its own\n" },
+        { "--html=page.html", "Batch: another batch is writing the HTML page page.html: each batch needs reports of its own\n" },
     };
 
     for (const auto& [report, message] : cases)

@@ -7,6 +7,7 @@
 
 #include "common/JsonText.h"
 #include "support/HeadlessBrowser.h"
+#include "support/PageMarkup.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -21,63 +22,9 @@ namespace quorvella
 namespace
 {
     using test::HeadlessBrowser;
-
-    // Markup as the browser writes it back, as the text it stands for.
-    juce::String markupText (const juce::String& markup)
-    {
-        return markup.replace ("&lt;", "<").replace ("&gt;", ">").replace ("&quot;", "\"").replace ("&#39;", "'")
-                     .replace ("&nbsp;", juce::String::charToString (0xa0)).replace ("&amp;", "&");
-    }
-
-    // The value of each attribute of a start tag's text ("article class=\"check\" hidden"), read by
-    // hand: a data: URI is far too long for the standard library's recursive regular expressions.
-    std::map<juce::String, juce::String> attributesOf (const juce::String& tag)
-    {
-        std::map<juce::String, juce::String> attributes;
-        auto rest = tag.fromFirstOccurrenceOf (" ", false, false).trimStart();
-
-        while (rest.isNotEmpty())
-        {
-            const auto nameEnd = rest.indexOfAnyOf ("= ");
-            const auto name = nameEnd < 0 ? rest : rest.substring (0, nameEnd);
-
-            if (nameEnd >= 0 && rest[nameEnd] == '=')
-            {
-                const auto valueEnd = rest.indexOfChar (nameEnd + 2, '"');
-                attributes[name] = markupText (rest.substring (nameEnd + 2, valueEnd));
-                rest = rest.substring (valueEnd + 1).trimStart();
-            }
-            else
-            {
-                attributes[name] = {};
-                rest = nameEnd < 0 ? juce::String() : rest.substring (nameEnd).trimStart();
-            }
-        }
-
-        return attributes;
-    }
-
-    // The start tags of an element in the markup, in document order, with what each holds up to its end tag.
-    struct Element
-    {
-        std::map<juce::String, juce::String> attributes;
-        juce::String inner;
-    };
-
-    std::vector<Element> elements (const juce::String& markup, const juce::String& name)
-    {
-        std::vector<Element> found;
-
-        for (auto start = markup.indexOf ("<" + name + " "); start >= 0; start = markup.indexOf (start + 1, "<" + name + " "))
-        {
-            const auto tagEnd = markup.indexOf (start, ">");
-            const auto end = markup.indexOf (tagEnd, "</" + name + ">");
-            found.push_back ({ attributesOf (markup.substring (start + 1, tagEnd)),
-                               markup.substring (tagEnd + 1, end < 0 ? markup.length() : end) });
-        }
-
-        return found;
-    }
+    using test::elements;
+    using test::hasMoreThanOneColour;
+    using test::markupText;
 
     // The bytes a player's or a picture's address holds: a data: URI's, or a linked file's (its
     // address relative to the page's folder).
@@ -119,19 +66,6 @@ namespace
         const std::unique_ptr<juce::AudioFormatReader> reader (
             juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (wav, false), true));
         return reader != nullptr ? reader->lengthInSamples : 0;
-    }
-
-    // Whether a picture has more than one colour.
-    bool hasMoreThanOneColour (const juce::Image& image)
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (pixels.getPixelColour (x, y) != pixels.getPixelColour (0, 0))
-                    return true;
-
-        return false;
     }
 
     struct CheckPage : test::HarnessProcess
