@@ -20,7 +20,7 @@ const std::vector<ExitCodeMeaning>& exitCodeTable()
         { "`--render`", { ExitCodes::differsFromReference }, "the written WAV differs from the `--compare=` reference" },
         { "`--batch=`", { ExitCodes::succeeded }, "every job rendered (and matched its reference where it compares); also a batch of no jobs, with a warning" },
         { "`--batch=`", { ExitCodes::synthNotLoaded }, "a job's synth could not be loaded, and no job crashed or hung" },
-        { "`--batch=`", { ExitCodes::notDone }, "the jobs file or the `--resume` report could not be read, a batch option was refused (a report naming the jobs file too), another batch is writing its batch report or JUnit report, the batch report, JUnit report or standard output could not be written, or a job was not done (a line that names no render, or one its render refused), and no job crashed, hung or found no synth" },
+        { "`--batch=`", { ExitCodes::notDone }, "the jobs file or the `--resume` report could not be read, a batch option was refused (a report naming the jobs file too), another batch is writing its batch report, JUnit report or HTML page, the batch report, JUnit report, HTML page or standard output could not be written, or a job was not done (a line that names no render, or one its render refused), and no job crashed, hung or found no synth" },
         { "`--batch=`", { ExitCodes::synthHung }, "a job's synth did not finish within its time limit, and no job crashed" },
         { "`--batch=`", { ExitCodes::synthCrashed }, "a job's synth crashed or ended its worker" },
         { "`--batch=`", { ExitCodes::differsFromReference }, "every job rendered, but one or more differ from their references" },
