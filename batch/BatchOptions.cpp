@@ -23,8 +23,10 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     options.resume = given.isGiven ("--resume");
     options.junitPath = given.textOrDefault ("--junit=");
 
+    // Every job's render options: the command line's, but the batch's own JUnit report and the
+    // render's HTML page, which is no job's.
     for (const auto& token : tokens)
-        if (findOptionForToken (OptionMode::render, token) != nullptr && ! token.startsWith ("--junit="))
+        if (findOptionForToken (OptionMode::render, token) != nullptr && ! token.startsWith ("--junit=") && ! token.startsWith ("--html="))
             options.renderOptions.add (token);
 
     if (options.jobsPath.isEmpty())
