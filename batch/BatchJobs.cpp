@@ -13,11 +13,13 @@ namespace quorvella
 
 namespace
 {
-    // The render option a member names, and whether it takes a value.
+    // The render option a member names, and whether it takes a value: any but --param= (whose
+    // member is "params") and --html= (the render's page, which no job writes).
     const OptionSpec* optionForMember (const juce::String& member)
     {
         for (const auto& option : optionTable())
-            if (option.mode == OptionMode::render && memberForOption (option.name) == member && juce::String (option.name) != "--param=")
+            if (option.mode == OptionMode::render && memberForOption (option.name) == member
+                && juce::String (option.name) != "--param=" && juce::String (option.name) != "--html=")
                 return &option;
 
         return nullptr;

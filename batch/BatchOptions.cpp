@@ -29,7 +29,8 @@ BatchOptions parseBatchOptions (const juce::StringArray& tokens)
     options.junitPath = given.textOrDefault ("--junit=");
     options.pagePath = given.textOrDefault ("--html=");
 
-    // An option of both modes is the batch's own, not its jobs'.
+    // Every job's render options: the command line's, but those the batch has a row of its own
+    // for, its JUnit report and its page (--html=, so the render's page is no job's either).
     for (const auto& token : tokens)
         if (findOptionForToken (OptionMode::render, token) != nullptr && findOptionForToken (OptionMode::batch, token) == nullptr)
             options.renderOptions.add (token);

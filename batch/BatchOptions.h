@@ -31,9 +31,10 @@ struct BatchOptions
 
 /** Fills the options from "--batch=" and the batch mode's rows of the option table
     (common/CommandLineOptions.cpp); the render mode's options but those the batch mode has a row
-    of its own for ("--junit=", which is the batch's) are kept for the jobs. Refused: a value its
-    row refuses (the time limit's too), a shard that is not I/N, "--resume" without a report to
-    resume from, two of the batch's reports naming one file, and one naming the jobs file. */
+    of its own for ("--junit=" and "--html=", which are the batch's: no job writes the render's
+    page) are kept for the jobs. Refused: a value its row refuses (the time limit's too), a shard
+    that is not I/N, "--resume" without a report to resume from, two of the batch's reports naming
+    one file, and one naming the jobs file. */
 BatchOptions parseBatchOptions (const juce::StringArray& tokens);
 
 } // namespace quorvella

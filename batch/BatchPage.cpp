@@ -51,7 +51,7 @@ juce::String formatBatchPage (const juce::var& summary, const std::vector<BatchP
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Batch " << htmlEscaped (facts.jobsFile) << ": " << figure ("jobs") << " jobs, exit code " << figure ("exitCode") << "</title>\n"
-        << "<style>\n" << pageBaseStyle() << batchPageStyle() << "</style>\n</head>\n<body>\n"
+        << "<style>\n" << pageHeadStyle() << pageButtonStyle() << batchPageStyle() << "</style>\n</head>\n<body>\n"
         << "<header>\n<h1>Batch <span class=\"jobs-file\">" << htmlEscaped (facts.jobsFile) << "</span></h1>\n"
         << "<p class=\"outcome " << (allRendered ? "s-rendered" : "s-failed") << "\">"
         << (allRendered ? "Every job rendered" : "Not every job rendered") << " (exit code " << figure ("exitCode") << ")</p>\n"

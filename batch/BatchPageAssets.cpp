@@ -6,19 +6,13 @@ namespace quorvella
 const char* batchPageStyle()
 {
     return R"CSS(:root { --rendered: var(--passed); --differs: var(--warning); --hung: #8b3fc4; --crashed: var(--failed); }
-h1 { font-size: 1.5rem; margin: 0 0 4px; }
 .jobs-file { font-family: "DejaVu Sans Mono", monospace; font-weight: normal; }
-.outcome { font-weight: bold; margin: 0 0 8px; color: var(--c); }
-.facts { display: flex; flex-wrap: wrap; gap: 4px 24px; margin: 0 0 12px; }
-.facts dt { display: inline; color: var(--muted); }
-.facts dt::after { content: ": "; }
-.facts dd { display: inline; margin: 0; }
+.outcome { color: var(--c); }
 .summary { list-style: none; display: flex; flex-wrap: wrap; gap: 8px; padding: 0; margin: 0 0 12px; }
 .summary li { padding: 4px 12px; border-radius: 14px; background: var(--panel); }
 .s-rendered { --c: var(--rendered); } .s-failed { --c: var(--failed); } .s-hung { --c: var(--hung); }
 .s-crashed { --c: var(--crashed); } .s-differs { --c: var(--differs); }
 nav { display: flex; flex-wrap: wrap; gap: 8px 24px; margin: 0 0 12px; align-items: center; }
-nav [role=group] { display: flex; flex-wrap: wrap; gap: 4px; }
 nav button[data-show]:not([data-show=all]) { border-left: 6px solid var(--c); }
 .table-wrap { overflow-x: auto; max-width: 100%; }
 table { border-collapse: collapse; width: 100%; font-size: 0.9rem; }

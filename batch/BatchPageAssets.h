@@ -3,9 +3,10 @@
 namespace quorvella
 {
 
-/** The batch page's own style sheet, after the pages' shared one (common/PageStyle.h): the
-    summary, the status filter and a table of jobs, each status in a colour of its own beside its
-    word, the table scrolling sideways inside its wrapper on a narrow screen. */
+/** The batch page's own style sheet, after the pages' head and button styles
+    (common/PageStyle.h): the summary, the status filter and a table of jobs, each status in a
+    colour of its own beside its word, the table scrolling sideways inside its wrapper on a narrow
+    screen. */
 const char* batchPageStyle();
 
 /** The batch page's script. It reads the jobs from the page's JSON element and shows them a page

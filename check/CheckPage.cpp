@@ -4,9 +4,8 @@
 #include "CheckSuite.h"
 
 #include "analysis/RenderPlot.h"
-#include "common/JsonText.h"
 #include "common/MarkupText.h"
-#include "common/PageStyle.h"
+#include "common/PageFigures.h"
 
 namespace quorvella
 {
@@ -28,53 +27,6 @@ namespace
         return checks;
     }
 
-    // A figure as the report writes it: text as it is, anything else as its JSON text.
-    juce::String figureText (const juce::var& value)
-    {
-        return value.isString() ? value.toString() : toJsonText (value);
-    }
-
-    using Figures = std::vector<std::pair<juce::String, juce::String>>;
-
-    // Every figure under a value, each named by its path (members by name, items by their index);
-    // an empty object or list is a figure of its own.
-    void collectFigures (const juce::String& path, const juce::var& value, Figures& figures)
-    {
-        if (auto* object = value.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
-        {
-            for (const auto& member : object->getProperties())
-                collectFigures (path + "." + member.name.toString(), member.value, figures);
-        }
-        else if (const auto* array = value.getArray(); array != nullptr && ! array->isEmpty())
-        {
-            for (int i = 0; i < array->size(); ++i)
-                collectFigures (path + "[" + juce::String (i) + "]", (*array)[i], figures);
-        }
-        else
-        {
-            figures.emplace_back (path, figureText (value));
-        }
-    }
-
-    // One table of figures: each figure's name (its path below the table's member) and value,
-    // the value's cell marked with its whole path (data-figure="measured.releaseS").
-    void writeFigureTable (juce::MemoryOutputStream& out, const juce::String& member, const juce::String& caption, const juce::var& value)
-    {
-        Figures figures;
-        collectFigures (member, value, figures);
-
-        out << "<div class=\"table-wrap\"><table class=\"figures\"><caption>" << caption << "</caption>\n";
-
-        for (const auto& [path, text] : figures)
-        {
-            const auto name = path == member ? juce::String ("value") : path.substring (member.length()).trimCharactersAtStart (".");
-            out << "<tr><th scope=\"row\">" << htmlEscaped (name) << "</th><td data-figure=\"" << htmlEscaped (path) << "\">"
-                << htmlEscaped (text) << "</td></tr>\n";
-        }
-
-        out << "</table></div>\n";
-    }
-
     void writeEvidence (juce::MemoryOutputStream& out, const juce::String& check, const CheckPageEvidence& evidence)
     {
         out << "<div class=\"evidence\">\n";
@@ -85,8 +37,7 @@ namespace
                 << htmlEscaped (check) << " judged: waveforms, RMS and spectrogram\">\n";
 
         for (const auto& clip : evidence.clips)
-            out << "<figure class=\"clip\"><figcaption>" << htmlEscaped (clip.label) << (clip.embedded ? "" : " (linked file)")
-                << "</figcaption><audio controls preload=\"metadata\" src=\"" << htmlEscaped (clip.source) << "\"></audio></figure>\n";
+            writePageClip (out, clip);
 
         out << "</div>\n";
     }
@@ -101,11 +52,11 @@ namespace
             << htmlEscaped (result.name) << "\" data-verdict=\"" << verdict << "\" data-index=\"" << index << "\">\n"
             << "<div class=\"line\"><span class=\"verdict\">" << verdict << "</span><h2 class=\"name\">" << htmlEscaped (result.name)
             << "</h2><p class=\"finding\">" << htmlEscaped (result.finding) << "</p><span class=\"time\"><span data-figure=\"seconds\">"
-            << htmlEscaped (figureText (json["seconds"])) << "</span> s</span></div>\n"
+            << htmlEscaped (pageFigureText (json["seconds"])) << "</span> s</span></div>\n"
             << "<details class=\"numbers\"" << (result.verdict == Verdict::passed ? "" : " open") << "><summary>Figures and limits</summary>"
             << "<div class=\"pair\">\n";
-        writeFigureTable (out, "measured", "Measured", result.measured);
-        writeFigureTable (out, "limit", "Limit", result.limit);
+        writePageFigureTable (out, "measured", "Measured", result.measured);
+        writePageFigureTable (out, "limit", "Limit", result.limit);
         out << "</div></details>\n";
 
         if (shown != evidence.end())
@@ -138,15 +89,15 @@ juce::String formatCheckPage (const juce::var& report, const CheckPageFacts& fac
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Checks of " << instrument << ": " << (passed ? "passed" : "failed") << "</title>\n"
-        << "<style>\n" << pageBaseStyle() << checkPageStyle() << "</style>\n</head>\n<body>\n"
+        << "<style>\n" << checkPageStyle() << "</style>\n</head>\n<body>\n"
         << "<header>\n<h1>" << instrument
         << (report["plugin"].isString() ? " <span class=\"class\">" + pluginClass + "</span>" : juce::String()) << "</h1>\n"
         << "<p class=\"outcome " << (passed ? "v-passed" : "v-failed") << "\">" << (passed ? "The suite passed" : "The suite failed")
-        << " at level " << htmlEscaped (figureText (report["level"])) << "</p>\n"
+        << " at level " << htmlEscaped (pageFigureText (report["level"])) << "</p>\n"
         << "<dl class=\"facts\">\n"
         << "<div><dt>Bundle</dt><dd>" << htmlEscaped (report["synth"].toString()) << "</dd></div>\n"
         << "<div><dt>Class</dt><dd>" << pluginClass << "</dd></div>\n"
-        << "<div><dt>Level</dt><dd>" << htmlEscaped (figureText (report["level"])) << "</dd></div>\n"
+        << "<div><dt>Level</dt><dd>" << htmlEscaped (pageFigureText (report["level"])) << "</dd></div>\n"
         << "<div><dt>Date</dt><dd>" << htmlEscaped (facts.date) << "</dd></div>\n"
         << "<div><dt>Machine</dt><dd>" << htmlEscaped (facts.machine) << "</dd></div>\n"
         << "<div><dt>Harness</dt><dd>" << htmlEscaped (facts.harnessVersion) << "</dd></div>\n"

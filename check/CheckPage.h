@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PageMedia.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -8,21 +10,12 @@
 namespace quorvella
 {
 
-/** One clip of a check's judged audio on the page: what it is ("rendered", "reference") and the
-    address its player plays, a data: URI of the WAV file or a link relative to the page. */
-struct CheckPageClip
-{
-    juce::String label;
-    juce::String source;
-    bool embedded = true;
-};
-
 /** The judged audio of one check as the page shows it: the plot (a data: URI, empty when there is
     none) and its clips. */
 struct CheckPageEvidence
 {
     juce::String plot;
-    std::vector<CheckPageClip> clips;
+    std::vector<PageClip> clips;
 };
 
 /** What the page says of the run beside the report: the harness's version, when and where the

@@ -5,10 +5,11 @@
 namespace quorvella
 {
 
-/** The check page's own style sheet, after the pages' shared one (common/PageStyle.h): one column of checks that reads at a desktop's width and at a
-    phone's (only a table of figures scrolls sideways, inside its own wrapper), each verdict in a
-    colour of its own beside its word. */
-const char* checkPageStyle();
+/** The check page's style sheet: the pages' head, button and figure styles (common/PageStyle.h)
+    and its own, one column of checks that reads at a desktop's width and at a phone's (only a
+    table of figures scrolls sideways, inside its own wrapper), each verdict in a colour of its own
+    beside its word. */
+const juce::String& checkPageStyle();
 
 /** The check page's script: the order buttons (failed first: failed, then warned, then the rest,
     each in the suite's order; or the suite's order), the verdict filter, the view the address's

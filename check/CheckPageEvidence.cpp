@@ -5,30 +5,6 @@
 namespace quorvella
 {
 
-namespace
-{
-    std::optional<juce::String> dataUri (const char* mimeType, const juce::File& file)
-    {
-        juce::MemoryBlock content;
-
-        if (! file.loadFileAsData (content))
-            return std::nullopt;
-
-        return juce::String ("data:") + mimeType + ";base64," + juce::Base64::toBase64 (content.getData(), content.getSize());
-    }
-
-    // The file's path from the page's folder, each part of it escaped for a URL.
-    juce::String relativeLink (const juce::File& file, const juce::File& pageFolder)
-    {
-        auto parts = juce::StringArray::fromTokens (file.getRelativePathFrom (pageFolder), "/\\", {});
-
-        for (auto& part : parts)
-            part = juce::URL::addEscapeChars (part, false);
-
-        return parts.joinIntoString ("/");
-    }
-}
-
 juce::String pageAudioFolder (const juce::String& pagePath)
 {
     for (const auto* extension : { ".html", ".htm" })
@@ -52,13 +28,8 @@ CheckPageEvidence checkPageEvidence (const juce::var& audio, const juce::File& p
 
         const juce::File file (audio[member].toString());
 
-        if (! file.existsAsFile())
-            continue;
-
-        if (file.getSize() > largestEmbeddedClipBytes)
-            evidence.clips.push_back ({ label, relativeLink (file, pageFolder), false });
-        else if (const auto uri = dataUri ("audio/wav", file))
-            evidence.clips.push_back ({ label, *uri, true });
+        if (auto clip = pageClip (label, file, file, pageFolder))
+            evidence.clips.push_back (std::move (*clip));
     }
 
     return evidence;

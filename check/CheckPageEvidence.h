@@ -2,11 +2,10 @@
 
 #include "CheckPage.h"
 
+#include "common/PageMedia.h"
+
 namespace quorvella
 {
-
-/** A clip larger than this (its WAV file's size) is linked from the page rather than held in it. */
-constexpr juce::int64 largestEmbeddedClipBytes = 2 * 1024 * 1024;
 
 /** The folder beside the page that its judged audio goes into when --check-audio= names none:
     the page's path without its .html or .htm, and "-audio" ("out/checks.html": "out/checks-audio"). */

@@ -136,6 +136,7 @@ namespace
           "largest sample difference that still counts as the same" },
         { "--junit=",       K::prefix, M::render, O::last, pathValue, noDefault, quotesKept, "JUnit XML report of the comparison (or with --check of the checks)" },
         { "--plot=",        K::prefix, M::render, O::last, pathValue, noDefault, quotesKept, "PNG picture of the render: waveforms, RMS, spectrogram, metrics (with --compare=: the reference and the difference)" },
+        { "--html=",        K::prefix, M::render, O::last, pathValue, noDefault, quotesKept, "with --compare=: self-contained HTML page of the comparison, with its figures, the metrics, the plot and both clips" },
         { "--save-preset=", K::prefix, M::render, O::last, pathValue, noDefault, quotesKept, "write the state the render starts from (after patch, preset, program, parameters) as a VST3 preset file" },
         { "--save-patch=",  K::prefix, M::render, O::last, pathValue, noDefault, quotesKept, "write the state the render starts from as a patch file (the --patch= format)" },
 

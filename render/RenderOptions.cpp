@@ -41,6 +41,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& tokens)
     options.compareReportPath = given.textOrDefault ("--compare-report=");
     options.junitPath = given.textOrDefault ("--junit=");
     options.plotPath = given.textOrDefault ("--plot=");
+    options.htmlPath = given.textOrDefault ("--html=");
     options.savePresetPath = given.textOrDefault ("--save-preset=");
     options.savePatchPath = given.textOrDefault ("--save-patch=");
     options.timeLimit = readTimeLimit (given);
@@ -114,6 +115,7 @@ std::vector<OutputTarget> renderOutputTargets (const RenderOptions& options)
     {
         targets.push_back ({ "--compare-report=", options.compareReportPath });
         targets.push_back ({ "--junit=", options.junitPath });
+        targets.push_back ({ "--html=", options.htmlPath });
     }
 
     return targets;

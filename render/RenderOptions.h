@@ -48,6 +48,7 @@ struct RenderOptions
     float toleranceDb = 0.0f;
     juce::String junitPath;                 // a JUnit report of the comparison
     juce::String plotPath;                  // a PNG picture of the render
+    juce::String htmlPath;                  // an HTML page of the comparison
     juce::String savePresetPath;            // a VST3 preset file of the state the render starts from
     juce::String savePatchPath;             // a patch file of that state
     double sampleRate = 0.0;
@@ -79,7 +80,7 @@ struct RenderOptions
 RenderOptions parseRenderOptions (const juce::StringArray& tokens);
 
 /** The files a render with these options writes, each with the option that names it: the WAV,
-    the metrics, the plot, the saved preset and patch, and with a reference the comparison report and the JUnit report
+    the metrics, the plot, the saved preset and patch, and with a reference the comparison report, the JUnit report and the HTML page
     (an empty path: not written). Two that name the same file are refused by parseRenderOptions. */
 std::vector<OutputTarget> renderOutputTargets (const RenderOptions&);
 

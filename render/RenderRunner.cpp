@@ -2,6 +2,7 @@
 
 #include "analysis/AudioComparison.h"
 #include "audiofile/BlockConsumerThread.h"
+#include "ComparePageFile.h"
 #include "ControllerRest.h"
 #include "EventScript.h"
 #include "LatencyShift.h"
@@ -175,15 +176,24 @@ int RenderRunner::run()
         console.printErrorLine (renderMessage ("warning -- could not write metrics file " + options.metricsPath));
 
     console.printResultLine (json);
-    const auto exitCode = reference != nullptr ? compareWithReference (*reference) : ExitCodes::succeeded;
+    const auto compared = reference != nullptr ? compareWithReference (*reference) : Compared { ExitCodes::succeeded, {} };
 
-    if (options.plotPath.isNotEmpty())
-        writePlot (*metrics, plan.events, reference.get());
+    // The page shows the plot --plot= writes, drawn for it also without --plot=.
+    const auto page = compared.report.isObject() ? options.htmlPath : juce::String();
+    const auto plot = options.plotPath.isNotEmpty() || page.isNotEmpty() ? drawPlot (*metrics, plan.events, reference.get()) : juce::MemoryBlock();
 
-    return saved ? exitCode : ExitCodes::notDone;
+    if (options.plotPath.isNotEmpty()
+        && (plot.isEmpty() || ! replaceFileWith (resolvePath (options.plotPath), [&] (juce::OutputStream& out) { return out.write (plot.getData(), plot.getSize()); })))
+        console.printErrorLine (renderMessage ("warning -- could not write plot " + options.plotPath));
+
+    if (page.isNotEmpty()
+        && ! writeComparePage (resolvePath (page), *metrics, compared.report, plot, resolvePath (options.outPath), resolvePath (options.comparePath)))
+        console.printErrorLine (renderMessage ("warning -- could not write HTML report " + page));
+
+    return saved ? compared.exitCode : ExitCodes::notDone;
 }
 
-void RenderRunner::writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference)
+juce::MemoryBlock RenderRunner::drawPlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference)
 {
     const auto rendered = openWrittenAudio (resolvePath (options.outPath));
     PlotInputs inputs { "Quorvella render: " + options.outPath + (reference != nullptr ? " against " + options.comparePath : juce::String()),
@@ -193,31 +203,29 @@ void RenderRunner::writePlot (const juce::var& metrics, const std::vector<Script
         if (event.message.isNoteOn())
             inputs.noteOnSeconds.push_back (event.atMs / 1000.0);
 
-    const auto written = rendered != nullptr
-                      && replaceFileWith (resolvePath (options.plotPath),
-                                          [&] (juce::OutputStream& out)
-                                          {
-                                              return juce::PNGImageFormat().writeImageToStream (drawRenderPlot (*rendered, inputs), out);
-                                          });
+    juce::MemoryOutputStream png;
 
-    if (! written)
-        console.printErrorLine (renderMessage ("warning -- could not write plot " + options.plotPath));
+    if (rendered == nullptr || ! juce::PNGImageFormat().writeImageToStream (drawRenderPlot (*rendered, inputs), png))
+        return {};
+
+    return png.getMemoryBlock();
 }
 
-int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
+RenderRunner::Compared RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
 {
     const auto rendered = openWrittenAudio (resolvePath (options.outPath));
 
     if (rendered == nullptr)
     {
         console.printErrorLine (renderMessage ("could not read the written WAV back to compare it: " + options.outPath));
-        return ExitCodes::notDone;
+        return { ExitCodes::notDone, {} };
     }
 
     const auto comparison = compareAudio (*rendered, reference, options.toleranceDb);
     const auto summary = describeComparison (comparison, options.comparePath);
 
-    const auto report = toJsonText (comparisonToJson (comparison, options.outPath, options.comparePath));
+    const auto reportJson = comparisonToJson (comparison, options.outPath, options.comparePath);
+    const auto report = toJsonText (reportJson);
 
     if (options.compareReportPath.isNotEmpty() && ! replaceFileWithText (resolvePath (options.compareReportPath), report))
         console.printErrorLine (renderMessage ("warning -- could not write comparison report " + options.compareReportPath));
@@ -230,7 +238,7 @@ int RenderRunner::compareWithReference (juce::AudioFormatReader& reference)
         console.printErrorLine (renderMessage ("warning -- could not write JUnit report " + options.junitPath));
 
     console.printErrorLine (renderMessage ("compare: " + summary));
-    return comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded;
+    return { comparison.differs() ? ExitCodes::differsFromReference : ExitCodes::succeeded, reportJson };
 }
 
 bool RenderRunner::saveStartingState (HostedFormats& formats)

@@ -63,13 +63,21 @@ private:
         WAV file could not be written. */
     std::optional<juce::var> renderToWav (juce::AudioPluginInstance&, const RenderPlan&, RenderPlayHead&);
 
+    /** How the written WAV compared: the exit code it makes, and the comparison report (void when
+        the WAV could not be read back). */
+    struct Compared
+    {
+        int exitCode;
+        juce::var report;
+    };
+
     /** Compares the written WAV with the reference, writes the comparison report (and the JUnit
         report) and says how they compare on standard error; 5 when they differ, else 0. */
-    int compareWithReference (juce::AudioFormatReader& reference);
+    Compared compareWithReference (juce::AudioFormatReader& reference);
 
-    /** Draws the --plot= picture of the written WAV (with the reference, when there is one);
-        a warning when it cannot be written. */
-    void writePlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference);
+    /** The --plot= picture of the written WAV (with the reference, when there is one) as a PNG
+        file's bytes; empty when it cannot be drawn. */
+    juce::MemoryBlock drawPlot (const juce::var& metrics, const std::vector<ScriptEvent>& events, juce::AudioFormatReader* reference);
 
     RenderOptions options;
     ConsoleOutput& console;

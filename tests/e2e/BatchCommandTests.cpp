@@ -228,7 +228,9 @@ TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
 {
     const auto batch = jobsFile ({ job ("a", ""), "not json", "", job ("b", "\"bogus\": 1"), job ("a", "\"seconds\": 1"),
                                    "{\"id\": \"c\", \"out\": \"renders/a.wav\"}", job ("d", "\"sampleRate\": 7"),
-                                   job ("e", "\"metrics\": \"jobs.jsonl\"") });
+                                   job ("e", "\"metrics\": \"jobs.jsonl\""),
+                                   // The render's page is no job's.
+                                   job ("f", "\"compare\": \"renders/a.wav\", \"html\": \"f.html\"") });
     const auto jobsBefore = bytesOf ("jobs.jsonl");
 
     const auto result = run ({ batch, synthOption() });
@@ -241,6 +243,7 @@ TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
         { "c", 6, "its --out= file renders/a.wav is also written by line 1" },
         { "d", 7, "RenderRunner: invalid --sample-rate= value 7: the rate must be a whole number of Hz from 8000 to 384000" },
         { "e", 8, "its --metrics= file jobs.jsonl is the jobs file" },
+        { "f", 9, "unknown member \"html\"" },
     };
 
     for (const auto& [id, line, message] : refused)
@@ -257,7 +260,7 @@ TEST_F (Batch, LinesThatNameNoRenderAreReportedByLineAndSkipped)
     // The second "a" is refused for its id; the first renders.
     EXPECT_EQ (out.jobs.at ("a")["status"].toString(), "rendered");
     EXPECT_TRUE (juce::String (result.standardError).contains ("Batch: line 5 (a) failed, exit code 2: its id \"a\" is also line 1's"));
-    EXPECT_EQ (static_cast<int> (out.summary["jobs"]), 7);
+    EXPECT_EQ (static_cast<int> (out.summary["jobs"]), 8);
     EXPECT_EQ (static_cast<int> (out.summary["rendered"]), 1);
     EXPECT_EQ (bytesOf ("jobs.jsonl"), jobsBefore);
 }
@@ -377,6 +380,24 @@ TEST_F (Batch, ByDefaultThereIsAWorkerForEachCoreTheHarnessMayRunOn)
     const auto whole = run ({ batch, synthOption() });
     ASSERT_EQ (whole.exitCode, 0) << whole.standardError;
     EXPECT_EQ (static_cast<int> (printed (whole.standardOutput).summary["workers"]), juce::jmin (3, platform::usableCoreCount()));
+}
+
+// The render options of the command line are every job's, but the render's HTML page: a job that
+// compares writes its comparison report and no page.
+TEST_F (Batch, TheRenderPageIsNotPassedOnToTheJobs)
+{
+    ASSERT_EQ (run ({ "--render", synthOption(), "--script=" + example ("scripts/chord.json"), "--out=ref.wav" }).exitCode, 0);
+    const auto result = run ({ jobsFile ({ job ("a", "\"compare\": \"ref.wav\"") }), synthOption(), "--html=page.html" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto out = printed (result.standardOutput);
+    const auto& line = out.jobs.at ("a");
+    ASSERT_TRUE (line["outputs"].isObject());
+    EXPECT_EQ (line["outputs"].getDynamicObject()->getProperties().size(), 3) << juce::JSON::toString (line["outputs"]);
+    EXPECT_TRUE (line["outputs"]["compareReport"].isString());
+
+    for (const auto& option : *line["options"].getArray())
+        EXPECT_FALSE (option.toString().startsWith ("--html=")) << option.toString();
 }
 
 TEST_F (Batch, TheJUnitReportHasATestCasePerJob)

@@ -9,64 +9,14 @@
 #include "support/HeadlessBrowser.h"
 #include "support/PageMarkup.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_graphics/juce_graphics.h>
-
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace quorvella
 {
 
 namespace
 {
-    using test::HeadlessBrowser;
-    using test::elements;
-    using test::hasMoreThanOneColour;
-    using test::markupText;
-
-    // The bytes a player's or a picture's address holds: a data: URI's, or a linked file's (its
-    // address relative to the page's folder).
-    juce::MemoryBlock contentAt (const juce::String& address, const juce::File& pageFolder)
-    {
-        juce::MemoryBlock content;
-
-        if (address.startsWith ("data:"))
-        {
-            juce::MemoryOutputStream decoded (content, false);
-            EXPECT_TRUE (juce::Base64::convertFromBase64 (decoded, address.fromFirstOccurrenceOf (";base64,", false, false))) << address.substring (0, 40);
-        }
-        else
-        {
-            EXPECT_TRUE (pageFolder.getChildFile (juce::URL::removeEscapeChars (address)).loadFileAsData (content)) << address;
-        }
-
-        return content;
-    }
-
-    // A PNG file's width and height, from its header; nothing when it is not one.
-    std::optional<std::pair<int, int>> pngSize (const juce::MemoryBlock& png)
-    {
-        const auto* bytes = static_cast<const unsigned char*> (png.getData());
-
-        if (png.getSize() < 24 || std::memcmp (bytes, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp (bytes + 12, "IHDR", 4) != 0)
-            return std::nullopt;
-
-        const auto bigEndian = [bytes] (int at) { return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]; };
-        return std::pair (bigEndian (16), bigEndian (20));
-    }
-
-    // How many samples the framework's WAV reader finds in a RIFF/WAVE file (0 when it is not one).
-    juce::int64 wavSamples (const juce::MemoryBlock& wav)
-    {
-        if (wav.getSize() < 12 || std::memcmp (wav.getData(), "RIFF", 4) != 0 || std::memcmp (static_cast<const char*> (wav.getData()) + 8, "WAVE", 4) != 0)
-            return 0;
-
-        const std::unique_ptr<juce::AudioFormatReader> reader (
-            juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (wav, false), true));
-        return reader != nullptr ? reader->lengthInSamples : 0;
-    }
+    using namespace test;
 
     struct CheckPage : test::HarnessProcess
     {
@@ -262,20 +212,6 @@ TEST_F (CheckPage, ShowsTheReportsFiguresFindingsAndNamesAsTheyAre)
     const auto rows = elements (dom, "article");
     ASSERT_EQ (rows.size(), CheckPage::checksOf (report).size());
 
-    // Each figure under a member of the report, named by its path (as the page marks its cell).
-    std::function<void (const juce::String&, const juce::var&, std::map<juce::String, juce::String>&)> figures;
-    figures = [&] (const juce::String& path, const juce::var& value, std::map<juce::String, juce::String>& into)
-    {
-        if (auto* object = value.getDynamicObject(); object != nullptr && ! object->getProperties().isEmpty())
-            for (const auto& member : object->getProperties())
-                figures (path + "." + member.name.toString(), member.value, into);
-        else if (const auto* array = value.getArray(); array != nullptr && ! array->isEmpty())
-            for (int i = 0; i < array->size(); ++i)
-                figures (path + "[" + juce::String (i) + "]", (*array)[i], into);
-        else
-            into[path] = value.isString() ? value.toString() : toJsonText (value);
-    };
-
     for (const auto& check : CheckPage::checksOf (report))
     {
         const auto name = check["name"].toString();
@@ -283,18 +219,11 @@ TEST_F (CheckPage, ShowsTheReportsFiguresFindingsAndNamesAsTheyAre)
         const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.attributes.at ("data-check") == name; });
         ASSERT_NE (row, rows.end());
 
-        std::map<juce::String, juce::String> expected, onPage;
-        figures ("measured", check["measured"], expected);
-        figures ("limit", check["limit"], expected);
+        std::map<juce::String, juce::String> expected;
+        collectFigures ("measured", check["measured"], expected);
+        collectFigures ("limit", check["limit"], expected);
         expected["seconds"] = toJsonText (check["seconds"]);
-
-        const std::string inner = row->inner.toStdString();
-        const std::regex cell (R"re(<(?:td|span) data-figure="([^"]*)">([^<]*)</)re");
-
-        for (auto it = std::sregex_iterator (inner.begin(), inner.end(), cell); it != std::sregex_iterator(); ++it)
-            onPage[markupText ((*it)[1].str())] = markupText ((*it)[2].str());
-
-        EXPECT_EQ (onPage, expected);
+        EXPECT_EQ (markedFigures (row->inner), expected);
 
         const std::map<juce::String, const char*> findingMember { { "passed", "summary" }, { "warning", "warning" },
                                                                   { "failed", "failure" }, { "skipped", "reason" } };
