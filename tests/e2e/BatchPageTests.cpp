@@ -293,7 +293,9 @@ TEST_F (BatchPage, ShowsEveryJobWithItsFiguresAndItsViewsWork)
             ASSERT_EQ (link != first.links.end(), wrote) << output.name.toString();
 
             if (wrote)
+            {
                 EXPECT_EQ (page.getParentDirectory().getChildFile (juce::URL::removeEscapeChars (link->attributes.at ("href"))), work / output.value.toString());
+            }
         }
     }
 
@@ -328,8 +330,12 @@ TEST_F (BatchPage, ShowsEveryJobWithItsFiguresAndItsViewsWork)
                                                              ? (view.descending ? "descending" : "ascending") : "none");
 
         for (const auto& button : elements (shown.dom, "button"))
+        {
             if (button.attributes.count ("data-show") != 0)
+            {
                 EXPECT_EQ (button.attributes.at ("aria-pressed"), button.attributes.at ("data-show") == (view.show.isEmpty() ? "all" : view.show) ? "true" : "false");
+            }
+        }
     }
 
     // A picture of the page with the job that differs opened, kept in the build folder.
